@@ -1,0 +1,121 @@
+#include "dialog/line.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+struct conversion {
+    std::string_view before, after;
+    int precision;
+};
+
+// Our own formats only: a '%', an optional ".N", one letter.
+conversion split(std::string_view format)
+{
+    const std::size_t at = format.find('%');
+    if (at == std::string_view::npos)
+        return {format, {}, 0};
+    std::size_t end = at + 1;
+    int precision = 0;
+    if (end < format.size() && format[end] == '.')
+        while (++end < format.size() && format[end] >= '0' && format[end] <= '9')
+            precision = precision * 10 + (format[end] - '0');
+    if (end < format.size())
+        ++end;
+    return {format.substr(0, at), format.substr(end), precision};
+}
+
+// Room for at most LINE_SIZE - 1 bytes and the terminator.
+struct line_writer {
+    char *at, *end;
+    explicit line_writer(line_buffer &line) : at(line.text), end(line.text + LINE_SIZE - 1) {}
+    std::size_t room() const { return static_cast<std::size_t>(end - at); }
+    // Copies as much of text as leaves `reserve` bytes free.
+    void put(std::string_view text, std::size_t reserve = 0)
+    {
+        const std::size_t n = room() > reserve ? std::min(text.size(), room() - reserve) : 0;
+        std::memcpy(at, text.data(), n);
+        at += n;
+    }
+    void finish() { *at = '\0'; }
+};
+
+} // namespace
+
+void format_number(line_buffer &line, const char *format, double value)
+{
+    const conversion c = split(format);
+    line_writer out(line);
+    out.put(c.before, c.after.size());
+    char *const limit = out.end - std::min(c.after.size(), out.room());
+    auto r = std::to_chars(out.at, limit, value, std::chars_format::fixed, c.precision);
+    if (r.ec != std::errc())
+        r = std::to_chars(out.at, limit, value, std::chars_format::scientific, 3);
+    if (r.ec == std::errc())
+        out.at = r.ptr;
+    out.put(c.after);
+    out.finish();
+}
+
+void format_text(line_buffer &line, const char *format, const char *text)
+{
+    const conversion c = split(format);
+    line_writer out(line);
+    out.put(c.before, c.after.size());
+    out.put(text, c.after.size());
+    out.put(c.after);
+    out.finish();
+}
+
+void format_date(char (&out)[DATE_SIZE], const std::tm &time)
+{
+    static constexpr char WEEKDAYS[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr char MONTHS[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char *at = out;
+    const auto name = [&](const char *text) {
+        std::memcpy(at, text, 3);
+        at += 3;
+        *at++ = ' ';
+    };
+    const auto number = [&](long long value, int width, char after) {
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value);
+        int length = static_cast<int>(r.ptr - digits);
+        if (value < 0)
+            *at++ = '-';
+        for (; width > length; --width)
+            *at++ = '0';
+        std::memcpy(at, digits, static_cast<std::size_t>(length));
+        at += length;
+        *at++ = after;
+    };
+    const unsigned weekday = static_cast<unsigned>(time.tm_wday), month = static_cast<unsigned>(time.tm_mon);
+    name(weekday < 7 ? WEEKDAYS[weekday] : "???");
+    name(month < 12 ? MONTHS[month] : "???");
+    // Fields out of their ranges are clamped so the text keeps its length.
+    const auto clamp = [](int v, int high) { return v < 0 ? 0 : v > high ? high : v; };
+    number(clamp(time.tm_mday, 99), 2, ' ');
+    number(clamp(time.tm_hour, 99), 2, ':');
+    number(clamp(time.tm_min, 99), 2, ':');
+    number(clamp(time.tm_sec, 99), 2, ' ');
+    number(static_cast<long long>(time.tm_year) + 1900, 4, '\n');
+    *at = '\0';
+}
+
+std::tm local_now()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &now) != 0)
+        local = std::tm{};
+#else
+    if (localtime_r(&now, &local) == nullptr)
+        local = std::tm{};
+#endif
+    return local;
+}

@@ -1,0 +1,39 @@
+// The eight axis schemes: their texts, axis ranges and tool-axis formulas.
+// Pure computation over constant data; nothing of the host.
+#pragma once
+
+inline constexpr double PI_APPROX = 3.1415926;
+inline constexpr double QUARTER_PI_APPROX = PI_APPROX / 4;
+inline constexpr int SCHEME_COUNT = 8;
+
+struct direction_cosines {
+    double i, j, k;
+};
+
+// Angles in degrees, as entered: first field, second field.
+using scheme_formula = direction_cosines (*)(double first, double second);
+
+struct axis_limit {
+    double lower, upper;
+    const char *warning;
+};
+
+struct axis_scheme {
+    int number;
+    const char *heading;
+    const char *labels[2];
+    const char *formats[2];
+    const axis_limit *limits[2]; // null: the field has no range
+    scheme_formula formula;
+};
+
+double deg_to_rad(double degrees);
+
+// Fails for any value outside the bounds, NaN included.
+constexpr bool passes(const axis_limit &limit, double value)
+{
+    return limit.lower <= value && value <= limit.upper;
+}
+
+// Numbered 1 to 8: scheme_table[number - 1].
+extern const axis_scheme scheme_table[SCHEME_COUNT];
