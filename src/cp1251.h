@@ -89,8 +89,7 @@ template <utf8_literal TEXT> struct encoded {
 } // namespace cp1251_detail
 
 // cp1251<"Углы"> is a terminated Windows-1251 constant with static storage.
-template <utf8_literal TEXT>
-inline constexpr const char *cp1251 = cp1251_detail::encoded<TEXT>::BYTES.data();
+template <utf8_literal TEXT> inline constexpr const char *cp1251 = cp1251_detail::encoded<TEXT>::BYTES.data();
 
 constexpr std::size_t text_length(const char *text)
 {

@@ -3,8 +3,7 @@
 
 #include "geometry/schemes.h"
 
-inline constexpr const char *RULE_LINE =
-    "\n#============================================================\n";
+inline constexpr const char *RULE_LINE = "\n#============================================================\n";
 
 // One run once the host interface is open; returns 0.
 int run_calculator();

@@ -67,6 +67,7 @@ direction_cosines tilt_then_turn(double tilt_deg, double turn_deg)
     return {turn.c * tilt.s, turn.s * tilt.s, tilt.c};
 }
 
+// clang-format off
 constexpr axis_limit A_21_5 = {-21.5, 21.5, cp1251<"\n\t\t!Warning! Лимит оси A =-21.5..21.5    для - ФП-14V7, MA665C5">};
 constexpr axis_limit B_21_5 = {-21.5, 21.5, cp1251<"\n\t\t!Warning! Лимит оси B =-21.5..21.5    для - ФП-14V7, MA665C5">};
 constexpr axis_limit B_0_180 = {0, 180, cp1251<"\n\t\t!Warning! Лимит оси B = 0...180">};
@@ -102,6 +103,7 @@ constexpr axis_scheme scheme_table[SCHEME_COUNT] = {
      {cp1251<"\"Фи\" Phi=">, cp1251<"\"Тета\" Theta=">},
      {"\n Phi= %.3f ", "\n Theta= %.3f "}, {nullptr, nullptr}, tilt_then_turn},
 };
+// clang-format on
 
 // The value dialog takes labels in 16-byte slots, terminator included.
 static_assert([] {

@@ -23,10 +23,17 @@ std::string number(const char *format, double value)
 TEST(format_number, matches_c_printf_over_awkward_values)
 {
     ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
-    const double values[] = {0.0,     -0.0,     0.5,       1.5,        2.5,         0.0005,     0.0015,
-                             -0.0005, 0.000005, 0.000015,  0.123455,   -0.999995,   1e-300,     5e-324,
-                             1e15,    1e22,     123456.78, -2.6794e-8, 0.86602540378, 1e200, -1e240,
-                             std::nextafter(0.5, 0.0)};
+    const double values[] = {0.0,           -0.0,
+                             0.5,           1.5,
+                             2.5,           0.0005,
+                             0.0015,        -0.0005,
+                             0.000005,      0.000015,
+                             0.123455,      -0.999995,
+                             1e-300,        5e-324,
+                             1e15,          1e22,
+                             123456.78,     -2.6794e-8,
+                             0.86602540378, 1e200,
+                             -1e240,        std::nextafter(0.5, 0.0)};
     for (double v : values) {
         for (const char *format : {"\n A= %.3f ", "\n i=%.5f "}) {
             char expected[400];

@@ -46,10 +46,10 @@ TEST(menu_dialog, gets_the_title_and_nine_items_in_their_slots)
     const run_result got = play(s, run_linked);
     EXPECT_EQ(got.record.menu_title, to_1251("Выберите кинематическую схему....."));
     const std::vector<std::string> items = {
-        to_1251("MA655c5,ФП14V7,FSQV80KR - оси A,B"),   to_1251("DMU-50eV оси B(стол),C(стол)"),
-        to_1251("DMU-125PA оси A(голова),C(стол)"),     to_1251("DMU-125PB оси B(голова),C(стол)"),
-        to_1251("DMU-200PB оси B(голова),C(стол)"),     to_1251("RFP-6K оси A(голова),C(голова)"),
-        to_1251("NC-1325IP оси B(голова),C(голова)"),   to_1251("Variaxis 630-5x оси A(стол),C(стол)"),
+        to_1251("MA655c5,ФП14V7,FSQV80KR - оси A,B"), to_1251("DMU-50eV оси B(стол),C(стол)"),
+        to_1251("DMU-125PA оси A(голова),C(стол)"),   to_1251("DMU-125PB оси B(голова),C(стол)"),
+        to_1251("DMU-200PB оси B(голова),C(стол)"),   to_1251("RFP-6K оси A(голова),C(голова)"),
+        to_1251("NC-1325IP оси B(голова),C(голова)"), to_1251("Variaxis 630-5x оси A(стол),C(стол)"),
         to_1251("Сферические (r,f,t) -> (i,j,k)"),
     };
     EXPECT_EQ(got.record.menu_items, items);
@@ -66,9 +66,14 @@ struct labels_case {
 TEST(value_dialog, gets_the_prompt_and_each_schemes_labels)
 {
     const labels_case cases[] = {
-        {5, "angle A=", "angle B="},  {6, "angle B=", "angle C="},  {7, "angle A=", "angle C="},
-        {8, "angle B=", "angle C="},  {9, "angle B=", "angle C="},  {10, "angle A=", "angle C="},
-        {11, "angle B=", "angle C="}, {12, "angle A=", "angle C="},
+        {5, "angle A=", "angle B="},
+        {6, "angle B=", "angle C="},
+        {7, "angle A=", "angle C="},
+        {8, "angle B=", "angle C="},
+        {9, "angle B=", "angle C="},
+        {10, "angle A=", "angle C="},
+        {11, "angle B=", "angle C="},
+        {12, "angle A=", "angle C="},
         {13, "\"\xD4\xE8\" Phi=", "\"\xD2\xE5\xF2\xE0\" Theta="},
     };
     for (const labels_case &c : cases) {

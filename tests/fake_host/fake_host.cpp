@@ -147,8 +147,8 @@ FAKE_HOST_EXPORT int uc1603(const char *title, int default_item, char items[][ME
     return UC_CANCEL;
 }
 
-FAKE_HOST_EXPORT int uc1609(const char *prompt, char labels[][LABEL_SLOT], int field_count,
-                            double values[], int flags[])
+FAKE_HOST_EXPORT int uc1609(const char *prompt, char labels[][LABEL_SLOT], int field_count, double values[],
+                            int flags[])
 {
     record.calls.push_back("uc1609 count " + std::to_string(field_count));
     require_open("uc1609");

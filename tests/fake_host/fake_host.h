@@ -17,13 +17,13 @@ struct fake_script {
     // What UF_get_fail_message puts in the 136-byte buffer: up to 136
     // bytes, terminated or not.
     std::string fail_message = "Host failure";
-    std::vector<int> menu;            // uc1603 answers; Cancel once used up
-    std::vector<value_reply> values;  // uc1609 answers; Cancel once used up
+    std::vector<int> menu;           // uc1603 answers; Cancel once used up
+    std::vector<value_reply> values; // uc1609 answers; Cancel once used up
 };
 
 struct fake_record {
-    std::vector<std::string> calls;   // every call but listing writes, in order
-    std::vector<std::string> writes;  // each listing write's bytes
+    std::vector<std::string> calls;  // every call but listing writes, in order
+    std::vector<std::string> writes; // each listing write's bytes
     std::vector<std::string> status;
     std::string menu_title, prompt;
     std::vector<std::string> menu_items, labels; // as last handed over

@@ -11,10 +11,10 @@
 struct scenario {
     const char *name;
     fake_script script;
-    std::string listing;              // Windows-1251; the date text as "DATE\n"
+    std::string listing; // Windows-1251; the date text as "DATE\n"
     std::vector<std::string> status;
-    std::string error;                // standard error
-    std::vector<std::string> calls;   // checked when not empty
+    std::string error;              // standard error
+    std::vector<std::string> calls; // checked when not empty
     // The platform's sine and cosine of NaN, infinity or huge angles decide
     // some cosine digits or NaN signs.
     bool platform_trig = false;

@@ -89,13 +89,13 @@ struct printed_case {
 TEST(formulas, print_the_known_cases)
 {
     const printed_case cases[] = {
-        {2, 90, 0, "0.70711 -0.50000 0.50000"},  {4, 90, 0, "0.70711 0.50000 0.50000"},
-        {2, 180, 0, "0.00000 -1.00000 0.00000"}, {4, 180, 0, "0.00000 1.00000 0.00000"},
+        {2, 90, 0, "0.70711 -0.50000 0.50000"},   {4, 90, 0, "0.70711 0.50000 0.50000"},
+        {2, 180, 0, "0.00000 -1.00000 0.00000"},  {4, 180, 0, "0.00000 1.00000 0.00000"},
         {4, 180, 90, "-1.00000 0.00000 0.00000"}, {3, -30, 90, "-0.50000 0.00000 0.86603"},
-        {8, 90, 90, "0.00000 1.00000 0.00000"},  {1, 0, 0, "0.00000 -0.00000 1.00000"},
-        {2, 0, 0, "0.00000 0.00000 1.00000"},    {3, 0, 0, "0.00000 -0.00000 1.00000"},
-        {4, 0, 0, "0.00000 0.00000 1.00000"},    {5, 0, 0, "-0.00000 0.00000 1.00000"},
-        {6, 0, 0, "0.00000 0.00000 1.00000"},    {7, 0, 0, "0.00000 -0.00000 1.00000"},
+        {8, 90, 90, "0.00000 1.00000 0.00000"},   {1, 0, 0, "0.00000 -0.00000 1.00000"},
+        {2, 0, 0, "0.00000 0.00000 1.00000"},     {3, 0, 0, "0.00000 -0.00000 1.00000"},
+        {4, 0, 0, "0.00000 0.00000 1.00000"},     {5, 0, 0, "-0.00000 0.00000 1.00000"},
+        {6, 0, 0, "0.00000 0.00000 1.00000"},     {7, 0, 0, "0.00000 -0.00000 1.00000"},
         {8, 0, 0, "0.00000 0.00000 1.00000"},
     };
     for (const printed_case &c : cases) {
@@ -126,7 +126,9 @@ struct range_case {
 TEST(scheme_table, holds_each_machines_ranges_and_warnings)
 {
     const range_case cases[] = {
-        {1, {-21.5, -21.5}, {21.5, 21.5},
+        {1,
+         {-21.5, -21.5},
+         {21.5, 21.5},
          {"A =-21.5..21.5    для - ФП-14V7, MA665C5", "B =-21.5..21.5    для - ФП-14V7, MA665C5"}},
         {2, {0, -360}, {180, 360}, {"B = 0...180", "C = -360...360"}},
         {3, {-120, -360}, {10, 360}, {"A = -120...10", "C = -360...360"}},
@@ -143,7 +145,8 @@ TEST(scheme_table, holds_each_machines_ranges_and_warnings)
             const axis_limit *limit = scheme.limits[field];
             ASSERT_NE(limit, nullptr) << c.scheme;
             const double lo = c.lower[field], hi = c.upper[field];
-            EXPECT_TRUE(passes(*limit, lo) && passes(*limit, hi) && passes(*limit, (lo + hi) / 2)) << c.scheme;
+            EXPECT_TRUE(passes(*limit, lo) && passes(*limit, hi) && passes(*limit, (lo + hi) / 2))
+                << c.scheme;
             EXPECT_FALSE(passes(*limit, std::nextafter(lo, -inf))) << c.scheme;
             EXPECT_FALSE(passes(*limit, std::nextafter(hi, inf))) << c.scheme;
             EXPECT_FALSE(passes(*limit, std::numeric_limits<double>::quiet_NaN())) << c.scheme;
