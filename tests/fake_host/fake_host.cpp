@@ -48,14 +48,6 @@ void require_open(const char *call)
 
 } // namespace
 
-std::string fake_record::listing() const
-{
-    std::string all;
-    for (const std::string &w : writes)
-        all += w;
-    return all;
-}
-
 FAKE_HOST_EXPORT void fake_start(const fake_script &s)
 {
     script = s;

@@ -31,7 +31,13 @@ struct fake_record {
     bool script_ran_dry = false;
     std::vector<std::string> violations; // broken promises to the host
 
-    std::string listing() const;
+    std::string listing() const
+    {
+        std::string all;
+        for (const std::string &w : writes)
+            all += w;
+        return all;
+    }
 };
 
 void fake_start(const fake_script &script);
