@@ -38,7 +38,11 @@ template <std::size_t N> struct utf8_literal {
 
 namespace cp1251_detail {
 
-// Only ever evaluated at compile time, where a throw is a compile error.
+// Not constexpr: reaching one of these while encoding at compile time stops
+// the build, and the compiler's message names it.
+inline void malformed_utf8() {}
+inline void character_with_no_windows_1251_code() {}
+
 constexpr char32_t next_code_point(const char *s, std::size_t &at)
 {
     const auto lead = static_cast<unsigned char>(s[at++]);
@@ -46,12 +50,12 @@ constexpr char32_t next_code_point(const char *s, std::size_t &at)
         return lead;
     int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
     if (extra < 0)
-        throw "malformed UTF-8";
+        malformed_utf8();
     char32_t code = lead & (0x3F >> extra);
     while (extra-- > 0) {
         const auto next = static_cast<unsigned char>(s[at++]);
         if ((next & 0xC0) != 0x80)
-            throw "malformed UTF-8";
+            malformed_utf8();
         code = code << 6 | (next & 0x3F);
     }
     return code;
@@ -64,7 +68,8 @@ constexpr char encode(char32_t code)
     for (std::size_t n = 0; n < 128; ++n)
         if (CP1251_HIGH[n] == code)
             return static_cast<char>(0x80 + n);
-    throw "character with no Windows-1251 code";
+    character_with_no_windows_1251_code();
+    return '?';
 }
 
 template <std::size_t N> constexpr std::size_t encoded_length(const utf8_literal<N> &text)

@@ -12,7 +12,8 @@ struct conversion {
     int precision;
 };
 
-// Our own formats only: a '%', an optional ".N", one letter.
+// Our own formats only: a '%', an optional ".N", one letter. No substr:
+// its bounds check would pull the C++ exception runtime into the library.
 conversion split(std::string_view format)
 {
     const std::size_t at = format.find('%');
@@ -25,7 +26,7 @@ conversion split(std::string_view format)
             precision = precision * 10 + (format[end] - '0');
     if (end < format.size())
         ++end;
-    return {format.substr(0, at), format.substr(end), precision};
+    return {{format.data(), at}, {format.data() + end, format.size() - end}, precision};
 }
 
 // Room for at most LINE_SIZE - 1 bytes and the terminator.

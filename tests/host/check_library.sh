@@ -19,10 +19,17 @@ unversioned=$(grep -v '@' <<<"$undefined" | grep -v -x -E 'UF_[A-Za-z_]+|uc160[3
 [ -z "$unversioned" ] || fail "undefined symbols that no C library defines: $unversioned"
 
 needed=$(readelf -d "$lib" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
-[ "$needed" = "ld-linux-x86-64.so.2 libc.so.6 libm.so.6 " ] || fail "needs: $needed"
+for library in $needed; do
+  case "$library" in libc.so.6|libm.so.6|ld-linux-x86-64.so.2) ;; *) fail "needs $library" ;; esac
+done
 
-# .init_array may hold the C runtime's frame_dummy and the C++ runtime's own
-# initialisers, never one from this project's sources.
+# No C++ exception runtime: it would bring a load-time initialiser that
+# allocates a pool no unload gives back.
+if grep -q -E ' (__cxa_throw|__cxa_allocate_exception)$' <<<"$(nm "$lib")"; then
+  fail "the C++ exception runtime is linked in"
+fi
+
+# .init_array holds only the C runtime's frame_dummy: no initialiser of ours.
 initialisers=$(objdump -s -j .init_array "$lib" | awk 'function word(w) { return length(w) == 8 && w ~ /^[0-9a-f]+$/ } /^ [0-9a-f]+ / {for (i = 2; i + 1 <= 5 && word($i) && word($(i+1)); i += 2) print $i $(i+1)}' |
   sed -E 's/(..)(..)(..)(..)(..)(..)(..)(..)/\8\7\6\5\4\3\2\1/' | sed 's/^0*//')
 symbols=$(nm "$lib")
@@ -31,7 +38,7 @@ for address in $initialisers; do
   name=$(awk -v a="$address" '{x=$1; sub(/^0+/, "", x)} x == a && $2 ~ /[tT]/ {print $3; exit}' <<<"$symbols")
   names+="${name:-?$address} "
   case "$name" in
-    frame_dummy|_GLOBAL__sub_I_eh_alloc.cc) ;;
+    frame_dummy) ;;
     *) fail "an initialiser runs at load: ${name:-unnamed at $address}" ;;
   esac
 done
