@@ -19,6 +19,14 @@ fake_script script;
 fake_record record;
 std::size_t next_menu, next_value;
 bool interface_open, closed_report;
+int inside_host;
+
+// Marks the time spent in a host call, so callers can tell the library's own
+// work from the fake's.
+struct host_call {
+    host_call() { ++inside_host; }
+    ~host_call() { --inside_host; }
+};
 
 void violation(const std::string &what)
 {
@@ -61,10 +69,16 @@ FAKE_HOST_EXPORT const fake_record &fake_result()
     return record;
 }
 
+FAKE_HOST_EXPORT bool fake_inside_host()
+{
+    return inside_host > 0;
+}
+
 extern "C" {
 
 FAKE_HOST_EXPORT int UF_initialize(void)
 {
+    const host_call scope;
     record.calls.push_back("UF_initialize");
     interface_open = script.init_code == 0;
     return script.init_code;
@@ -72,6 +86,7 @@ FAKE_HOST_EXPORT int UF_initialize(void)
 
 FAKE_HOST_EXPORT int UF_terminate(void)
 {
+    const host_call scope;
     record.calls.push_back("UF_terminate");
     require_open("UF_terminate");
     interface_open = false;
@@ -80,6 +95,7 @@ FAKE_HOST_EXPORT int UF_terminate(void)
 
 FAKE_HOST_EXPORT int UF_get_fail_message(int code, char message[FAIL_MESSAGE_SIZE])
 {
+    const host_call scope;
     record.calls.push_back("UF_get_fail_message " + std::to_string(code));
     const std::size_t n = std::min<std::size_t>(script.fail_message.size(), FAIL_MESSAGE_SIZE);
     std::memcpy(message, script.fail_message.data(), n);
@@ -90,6 +106,7 @@ FAKE_HOST_EXPORT int UF_get_fail_message(int code, char message[FAIL_MESSAGE_SIZ
 
 FAKE_HOST_EXPORT int UF_UI_set_status(const char *text)
 {
+    const host_call scope;
     record.calls.push_back("UF_UI_set_status");
     record.status.push_back(terminated(text, FAIL_MESSAGE_SIZE, "status text"));
     return 0;
@@ -97,6 +114,7 @@ FAKE_HOST_EXPORT int UF_UI_set_status(const char *text)
 
 FAKE_HOST_EXPORT int UF_UI_open_listing_window(void)
 {
+    const host_call scope;
     record.calls.push_back("UF_UI_open_listing_window");
     require_open("UF_UI_open_listing_window");
     return 0;
@@ -104,6 +122,7 @@ FAKE_HOST_EXPORT int UF_UI_open_listing_window(void)
 
 FAKE_HOST_EXPORT int UF_UI_write_listing_window(const char *text)
 {
+    const host_call scope;
     require_open("UF_UI_write_listing_window");
     if (closed_report)
         violation("listing written after the closing text");
@@ -118,6 +137,7 @@ FAKE_HOST_EXPORT int UF_UI_write_listing_window(const char *text)
 
 FAKE_HOST_EXPORT int UF_get_release(char **release)
 {
+    const host_call scope;
     record.calls.push_back("UF_get_release");
     require_open("UF_get_release");
     *release = const_cast<char *>(script.release);
@@ -126,6 +146,7 @@ FAKE_HOST_EXPORT int UF_get_release(char **release)
 
 FAKE_HOST_EXPORT int uc1603(const char *title, int default_item, char items[][MENU_SLOT], int item_count)
 {
+    const host_call scope;
     record.calls.push_back("uc1603 default " + std::to_string(default_item) + " count " +
                            std::to_string(item_count));
     require_open("uc1603");
@@ -142,6 +163,7 @@ FAKE_HOST_EXPORT int uc1603(const char *title, int default_item, char items[][ME
 FAKE_HOST_EXPORT int uc1609(const char *prompt, char labels[][LABEL_SLOT], int field_count, double values[],
                             int flags[])
 {
+    const host_call scope;
     record.calls.push_back("uc1609 count " + std::to_string(field_count));
     require_open("uc1609");
     record.prompt = terminated(prompt, 256, "value prompt");

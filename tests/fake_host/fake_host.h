@@ -42,3 +42,4 @@ struct fake_record {
 
 void fake_start(const fake_script &script);
 const fake_record &fake_result();
+bool fake_inside_host(); // true while a host call runs
