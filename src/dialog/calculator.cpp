@@ -74,9 +74,8 @@ int run_calculator()
     int response = 3;
     while (response != UC_BACK && response != UC_CANCEL && response != UC_UNAVAILABLE) {
         response = uc1603(MENU_TITLE, 1, items, MENU_COUNT);
-        const int entry = response - UC_FIRST_ITEM;
-        if (entry >= 0 && entry < MENU_COUNT)
-            run_scheme_screen(scheme_table[menu_table[entry].scheme - 1]);
+        if (response >= UC_FIRST_ITEM && response < UC_FIRST_ITEM + MENU_COUNT)
+            run_scheme_screen(scheme_table[menu_table[response - UC_FIRST_ITEM].scheme - 1]);
     }
 
     UF_UI_write_listing_window(CLOSING_TEXT);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <climits>
 #include <limits>
 
 #include "fake_host/win1251.h"
@@ -128,7 +129,7 @@ std::vector<scenario> build()
     all.push_back({"other value answers leave too", menu_then_values({5, 2}, {{0, true, 5, 5}}),
                    header() + screen(H1) + CLOSING});
     all.push_back({"menu answers that open nothing show the menu again",
-                   menu_then_values({0, 3, 4, 14, 18, 20, -1, 7}, {edited(-30, 90)}),
+                   menu_then_values({0, 3, 4, 14, 18, 20, -1, INT_MIN, INT_MAX, 7}, {edited(-30, 90)}),
                    header() + screen(H3) + pass("A= -30.000", "C= 90.000", "-0.50000", "0.00000", "0.86603") +
                        CLOSING});
 
