@@ -178,8 +178,8 @@ int uc1603(const char *title, int default_item, char items[][MENU_SLOT], int ite
         menu += "  " + std::to_string(n) + (n == default_item ? "* " : "  ") +
                 utf8(std::string(items[n - 1], strnlen(items[n - 1], MENU_SLOT))) + "\n";
     show(menu);
-    const std::string ask = "Choice [1-" + std::to_string(item_count) + ", Enter = " +
-                            std::to_string(default_item) + ", b = back, q = cancel]: ";
+    const std::string ask = "Choice [1-" + std::to_string(item_count) +
+                            ", Enter = " + std::to_string(default_item) + ", b = back, q = cancel]: ";
     for (std::string reply;;) {
         show(ask);
         if (!read_reply(reply))
@@ -208,8 +208,7 @@ int uc1609(const char *prompt, char labels[][LABEL_SLOT], int field_count, doubl
         dialog += "  " + utf8(std::string(labels[n], strnlen(labels[n], LABEL_SLOT))) + " " +
                   shown_value(values[n]) + "\n";
     show(dialog);
-    const std::string ask =
-        std::to_string(field_count) + " values [Enter = keep, b = back, q = cancel]: ";
+    const std::string ask = std::to_string(field_count) + " values [Enter = keep, b = back, q = cancel]: ";
     for (std::string reply;;) {
         show(ask);
         if (!read_reply(reply))

@@ -33,8 +33,8 @@ static_assert([] {
 }());
 
 constexpr const char *MENU_TITLE = cp1251<"Выберите кинематическую схему.....">;
-constexpr const char *RELEASE_LINE = cp1251<"\n Релиз Unigraphics - %s ">;
-constexpr const char *DATE_LINE = cp1251<"\n Дата: %s ">;
+constexpr line_format RELEASE_LINE = cp1251<"\n Релиз Unigraphics - %s ">;
+constexpr line_format DATE_LINE = cp1251<"\n Дата: %s ">;
 constexpr const char *RULE_WITHOUT_FEED = "\n#============================================================";
 constexpr const char *CREDIT_LINE =
     cp1251<"\n toolaxis " TOOLAXIS_VERSION " - расчет направляющих косинусов оси инструмента">;

@@ -3,71 +3,54 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <string_view>
 
 namespace {
 
-struct conversion {
-    std::string_view before, after;
-    int precision;
-};
-
-// Our own formats only: a '%', an optional ".N", one letter. No substr:
-// its bounds check would pull the C++ exception runtime into the library.
-conversion split(std::string_view format)
-{
-    const std::size_t at = format.find('%');
-    if (at == std::string_view::npos)
-        return {format, {}, 0};
-    std::size_t end = at + 1;
-    int precision = 0;
-    if (end < format.size() && format[end] == '.')
-        while (++end < format.size() && format[end] >= '0' && format[end] <= '9')
-            precision = precision * 10 + (format[end] - '0');
-    if (end < format.size())
-        ++end;
-    return {{format.data(), at}, {format.data() + end, format.size() - end}, precision};
-}
-
-// Room for at most LINE_SIZE - 1 bytes and the terminator.
+// Builds a line in place: at most LINE_SIZE - 1 bytes and the terminator.
 struct line_writer {
-    char *at, *end;
+    char *at, *const end;
     explicit line_writer(line_buffer &line) : at(line.text), end(line.text + LINE_SIZE - 1) {}
-    std::size_t room() const { return static_cast<std::size_t>(end - at); }
-    // Copies as much of text as leaves `reserve` bytes free.
-    void put(std::string_view text, std::size_t reserve = 0)
+    char *limit(std::size_t reserve) const
     {
-        const std::size_t n = room() > reserve ? std::min(text.size(), room() - reserve) : 0;
-        std::memcpy(at, text.data(), n);
+        return end - std::min(reserve, static_cast<std::size_t>(end - at));
+    }
+    // Copies as much of the n bytes as leaves `reserve` bytes free.
+    void put(const char *text, std::size_t n, std::size_t reserve = 0)
+    {
+        n = std::min(n, static_cast<std::size_t>(limit(reserve) - at));
+        std::memcpy(at, text, n);
         at += n;
     }
     void finish() { *at = '\0'; }
 };
 
+std::size_t tail_length(const line_format &f)
+{
+    return static_cast<std::size_t>(f.length - f.after);
+}
+
 } // namespace
 
-void format_number(line_buffer &line, const char *format, double value)
+void format_number(line_buffer &line, const line_format &format, double value)
 {
-    const conversion c = split(format);
     line_writer out(line);
-    out.put(c.before, c.after.size());
-    char *const limit = out.end - std::min(c.after.size(), out.room());
-    auto r = std::to_chars(out.at, limit, value, std::chars_format::fixed, c.precision);
+    out.put(format.text, static_cast<std::size_t>(format.before), tail_length(format));
+    char *const limit = out.limit(tail_length(format));
+    auto r = std::to_chars(out.at, limit, value, std::chars_format::fixed, format.precision);
     if (r.ec != std::errc())
         r = std::to_chars(out.at, limit, value, std::chars_format::scientific, 3);
     if (r.ec == std::errc())
         out.at = r.ptr;
-    out.put(c.after);
+    out.put(format.text + format.after, tail_length(format));
     out.finish();
 }
 
-void format_text(line_buffer &line, const char *format, const char *text)
+void format_text(line_buffer &line, const line_format &format, const char *text)
 {
-    const conversion c = split(format);
     line_writer out(line);
-    out.put(c.before, c.after.size());
-    out.put(text, c.after.size());
-    out.put(c.after);
+    out.put(format.text, static_cast<std::size_t>(format.before), tail_length(format));
+    out.put(text, std::strlen(text), tail_length(format));
+    out.put(format.text + format.after, tail_length(format));
     out.finish();
 }
 

@@ -5,20 +5,22 @@
 #include <cstddef>
 #include <ctime>
 
+#include "line_format.h"
+
 inline constexpr std::size_t LINE_SIZE = 256;
 
 struct line_buffer {
     char text[LINE_SIZE];
 };
 
-// format holds one "%.Nf". The number reads as C's printf prints it in the
-// C locale, whatever locale the host has set; a number whose fixed-point
-// text would not fit is written as "%.3e" would write it.
-void format_number(line_buffer &line, const char *format, double value);
+// The number reads as C's printf prints it with format's "%.Nf" in the C
+// locale, whatever locale the host has set; a number whose fixed-point text
+// would not fit is written as "%.3e" would write it.
+void format_number(line_buffer &line, const line_format &format, double value);
 
-// format holds one "%s". text is copied literally, cut where the line would
-// run out of room, and the rest of the format is kept.
-void format_text(line_buffer &line, const char *format, const char *text);
+// text stands for format's "%s", copied literally and cut where the line
+// would run out of room; the rest of the format is kept.
+void format_text(line_buffer &line, const line_format &format, const char *text);
 
 // "Www Mmm dd hh:mm:ss yyyy\n", English names, whatever the locale.
 inline constexpr std::size_t DATE_SIZE = 40;

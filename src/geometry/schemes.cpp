@@ -80,7 +80,7 @@ constexpr axis_limit C_200 = {-200, 200, cp1251<"\n\t\t!Warning! Лимит ос
 constexpr axis_limit A_120_30 = {-120, 30, cp1251<"\n\t\t!Warning! Лимит оси A = -120...30">};
 
 constexpr const char *LABEL_A = "angle A=", *LABEL_B = "angle B=", *LABEL_C = "angle C=";
-constexpr const char *ECHO_A = "\n A= %.3f ", *ECHO_B = "\n B= %.3f ", *ECHO_C = "\n C= %.3f ";
+constexpr line_format ECHO_A = "\n A= %.3f ", ECHO_B = "\n B= %.3f ", ECHO_C = "\n C= %.3f ";
 
 } // namespace
 

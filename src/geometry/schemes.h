@@ -2,6 +2,8 @@
 // Pure computation over constant data; nothing of the host.
 #pragma once
 
+#include "line_format.h"
+
 inline constexpr double PI_APPROX = 3.1415926;
 inline constexpr double QUARTER_PI_APPROX = PI_APPROX / 4;
 inline constexpr int SCHEME_COUNT = 8;
@@ -22,7 +24,7 @@ struct axis_scheme {
     int number;
     const char *heading;
     const char *labels[2];
-    const char *formats[2];
+    line_format formats[2];      // echo of each entered value
     const axis_limit *limits[2]; // null: the field has no range
     scheme_formula formula;
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string number(const char *format, double value)
+std::string number(const line_format &format, double value)
 {
     line_buffer line;
     std::memset(line.text, '#', sizeof line.text);
@@ -34,11 +34,15 @@ TEST(format_number, matches_c_printf_over_awkward_values)
                              123456.78,     -2.6794e-8,
                              0.86602540378, 1e200,
                              -1e240,        std::nextafter(0.5, 0.0)};
+    struct {
+        line_format format;
+        const char *printf_format;
+    } const formats[] = {{"\n A= %.3f ", "\n A= %.3f "}, {"\n i=%.5f ", "\n i=%.5f "}};
     for (double v : values) {
-        for (const char *format : {"\n A= %.3f ", "\n i=%.5f "}) {
+        for (const auto &f : formats) {
             char expected[400];
-            std::snprintf(expected, sizeof expected, format, v);
-            EXPECT_EQ(number(format, v), expected) << format << v;
+            std::snprintf(expected, sizeof expected, f.printf_format, v);
+            EXPECT_EQ(number(f.format, v), expected) << f.printf_format << v;
         }
     }
 }
@@ -64,7 +68,7 @@ TEST(format_number, switches_to_scientific_only_when_fixed_would_not_fit)
     EXPECT_EQ(number("\n A= %.3f ", -1.7976931348623157e308), "\n A= -1.798e+308 ");
 }
 
-std::string text(const char *format, const char *value)
+std::string text(const line_format &format, const char *value)
 {
     line_buffer line;
     format_text(line, format, value);

@@ -63,8 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     switch (flags >> 2 & 3) {
     case 0: s.release = "V18.0.4.2"; break;
     case 1: s.release = nullptr; break;
-    case 2: release.assign(10000, static_cast<char>(in.take<std::uint8_t>() | 1)); s.release = release.c_str(); break;
-    case 3: release = in.bytes(in.take<std::uint16_t>()); s.release = release.c_str(); break;
+    case 2:
+        release.assign(10000, static_cast<char>(in.take<std::uint8_t>() | 1));
+        s.release = release.c_str();
+        break;
+    case 3:
+        release = in.bytes(in.take<std::uint16_t>());
+        s.release = release.c_str();
+        break;
     }
     for (int n = in.take<std::uint8_t>() % 32; n > 0; --n)
         s.menu.push_back(in.take<std::int32_t>());
@@ -102,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(r.status.size() == (failed ? 1u : 0u), "one status message per failure");
     if (failed) {
         const int code = opened ? s.terminate_code : s.init_code;
-        const std::string message = s.fail_message.substr(0, std::min<std::size_t>(s.fail_message.find('\0'), 135));
+        const std::string message =
+            s.fail_message.substr(0, std::min<std::size_t>(s.fail_message.find('\0'), 135));
         require(r.status[0] == (message.empty() ? "error code " + std::to_string(code) : message),
                 "the status shows the host's message, or the code");
     }
