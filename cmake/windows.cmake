@@ -24,7 +24,9 @@ foreach(host_library libufun libugopenint)
   add_dependencies(toolaxis ${host_library}_imports)
   target_link_libraries(toolaxis PRIVATE ${import_library})
 endforeach()
-target_link_options(toolaxis PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
+target_sources(toolaxis PRIVATE ${PROJECT_SOURCE_DIR}/src/host/no_unwind.cpp)
+target_link_options(toolaxis PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s
+  -Wl,-Map,${CMAKE_BINARY_DIR}/toolaxis.map)
 
 install(TARGETS toolaxis RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.txt DESTINATION .)

@@ -32,6 +32,14 @@ others=$(cut -d: -f1 <<<"$imports" | sort -u | grep -v -x -E 'lib(ufun|ugopenint
 if [ -n "$others" ]; then
   echo "imports from more than Windows' own DLLs: $others" >&2; status=1
 fi
+# The link map beside the DLL tells what went in: no C++ exception runtime,
+# whose load-time pool no FreeLibrary gives back.
+map=${dll%.dll}.map
+if [ ! -f "$map" ]; then
+  echo "no link map beside the DLL: $map" >&2; status=1
+elif grep -q -E 'libstdc\+\+\.a\((eh_alloc|eh_throw|eh_personality)\.o\)' "$map"; then
+  echo "the C++ exception runtime is linked into the DLL" >&2; status=1
+fi
 echo "exports: $exports"
 echo "imports from: $(cut -d: -f1 <<<"$imports" | sort -u | tr '\n' ' ')"
 echo "size: $(stat -c %s "$dll") bytes"
