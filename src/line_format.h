@@ -3,6 +3,9 @@
 // and formatting a line only copies and converts.
 #pragma once
 
+// Its fixed text is at most this long, so a line always has room for it.
+inline constexpr int LONGEST_FORMAT = 64;
+
 namespace line_format_detail {
 // Not constexpr: reaching it while building a format stops the build.
 inline void format_needs_one_conversion_percent_dot_n_f_or_percent_s() {}
@@ -14,8 +17,10 @@ struct line_format {
     int precision; // the N of "%.Nf"
     int after;     // where the text after the conversion starts
     int length;
+    int tail; // bytes after the conversion
 
-    consteval line_format(const char *format) : text(format), before(0), precision(0), after(0), length(0)
+    consteval line_format(const char *format)
+        : text(format), before(0), precision(0), after(0), length(0), tail(0)
     {
         while (format[length])
             ++length;
@@ -31,5 +36,8 @@ struct line_format {
         for (int rest = after; rest < length; ++rest)
             if (format[rest] == '%')
                 line_format_detail::format_needs_one_conversion_percent_dot_n_f_or_percent_s();
+        tail = length - after;
+        if (before + tail > LONGEST_FORMAT)
+            line_format_detail::format_needs_one_conversion_percent_dot_n_f_or_percent_s();
     }
 };

@@ -1,57 +1,41 @@
 #include "dialog/line.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 
+static_assert(LONGEST_FORMAT < LINE_SIZE);
+
 namespace {
 
-// Builds a line in place: at most LINE_SIZE - 1 bytes and the terminator.
-struct line_writer {
-    char *at, *const end;
-    explicit line_writer(line_buffer &line) : at(line.text), end(line.text + LINE_SIZE - 1) {}
-    char *limit(std::size_t reserve) const
-    {
-        return end - std::min(reserve, static_cast<std::size_t>(end - at));
-    }
-    // Copies as much of the n bytes as leaves `reserve` bytes free.
-    void put(const char *text, std::size_t n, std::size_t reserve = 0)
-    {
-        n = std::min(n, static_cast<std::size_t>(limit(reserve) - at));
-        std::memcpy(at, text, n);
-        at += n;
-    }
-    void finish() { *at = '\0'; }
-};
-
-std::size_t tail_length(const line_format &f)
+char *copy(char *to, const char *from, int n)
 {
-    return static_cast<std::size_t>(f.length - f.after);
+    std::memcpy(to, from, static_cast<std::size_t>(n));
+    return to + n;
 }
 
 } // namespace
 
+// A format's own text always fits; only what stands for its conversion is
+// held to the room left before the format's tail.
 void format_number(line_buffer &line, const line_format &format, double value)
 {
-    line_writer out(line);
-    out.put(format.text, static_cast<std::size_t>(format.before), tail_length(format));
-    char *const limit = out.limit(tail_length(format));
-    auto r = std::to_chars(out.at, limit, value, std::chars_format::fixed, format.precision);
+    char *at = copy(line.text, format.text, format.before);
+    char *const limit = line.text + LINE_SIZE - 1 - format.tail;
+    auto r = std::to_chars(at, limit, value, std::chars_format::fixed, format.precision);
     if (r.ec != std::errc())
-        r = std::to_chars(out.at, limit, value, std::chars_format::scientific, 3);
+        r = std::to_chars(at, limit, value, std::chars_format::scientific, 3);
     if (r.ec == std::errc())
-        out.at = r.ptr;
-    out.put(format.text + format.after, tail_length(format));
-    out.finish();
+        at = r.ptr;
+    *copy(at, format.text + format.after, format.tail) = '\0';
 }
 
 void format_text(line_buffer &line, const line_format &format, const char *text)
 {
-    line_writer out(line);
-    out.put(format.text, static_cast<std::size_t>(format.before), tail_length(format));
-    out.put(text, std::strlen(text), tail_length(format));
-    out.put(format.text + format.after, tail_length(format));
-    out.finish();
+    char *at = copy(line.text, format.text, format.before);
+    const std::size_t room = static_cast<std::size_t>(line.text + LINE_SIZE - 1 - format.tail - at);
+    const auto *const end = static_cast<const char *>(std::memchr(text, '\0', room));
+    at = copy(at, text, static_cast<int>(end ? static_cast<std::size_t>(end - text) : room));
+    *copy(at, format.text + format.after, format.tail) = '\0';
 }
 
 void format_date(char (&out)[DATE_SIZE], const std::tm &time)
