@@ -71,7 +71,7 @@ int run_calculator()
     for (int n = 0; n < MENU_COUNT; ++n)
         std::strncpy(items[n], menu_table[n].text, MENU_SLOT - 1);
 
-    int response = 3;
+    int response = 3; // any answer that does not leave
     while (response != UC_BACK && response != UC_CANCEL && response != UC_UNAVAILABLE) {
         response = uc1603(MENU_TITLE, 1, items, MENU_COUNT);
         if (response >= UC_FIRST_ITEM && response < UC_FIRST_ITEM + MENU_COUNT)
