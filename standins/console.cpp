@@ -120,6 +120,22 @@ std::string parse_number(const std::string &word, double &value)
     return {};
 }
 
+enum class reply { text, empty, back, cancel };
+
+// Shows the question and reads one trimmed reply; b is Back, q or the end of
+// input is Cancel, in both dialogs.
+reply ask(const std::string &question, std::string &text)
+{
+    show(question);
+    if (!read_reply(text))
+        return reply::cancel;
+    text = trimmed(text);
+    return text.empty()  ? reply::empty
+           : text == "b" ? reply::back
+           : text == "q" ? reply::cancel
+                         : reply::text;
+}
+
 std::string shown_value(double value)
 {
     char text[64];
@@ -178,19 +194,15 @@ int uc1603(const char *title, int default_item, char items[][MENU_SLOT], int ite
         menu += "  " + std::to_string(n) + (n == default_item ? "* " : "  ") +
                 utf8(std::string(items[n - 1], strnlen(items[n - 1], MENU_SLOT))) + "\n";
     show(menu);
-    const std::string ask = "Choice [1-" + std::to_string(item_count) +
-                            ", Enter = " + std::to_string(default_item) + ", b = back, q = cancel]: ";
-    for (std::string reply;;) {
-        show(ask);
-        if (!read_reply(reply))
-            return UC_CANCEL;
-        const std::string r = trimmed(reply);
-        if (r.empty())
-            return default_item + UC_FIRST_ITEM - 1;
-        if (r == "b")
-            return UC_BACK;
-        if (r == "q")
-            return UC_CANCEL;
+    const std::string question = "Choice [1-" + std::to_string(item_count) +
+                                 ", Enter = " + std::to_string(default_item) + ", b = back, q = cancel]: ";
+    for (std::string r;;) {
+        switch (ask(question, r)) {
+        case reply::empty: return default_item + UC_FIRST_ITEM - 1;
+        case reply::back: return UC_BACK;
+        case reply::cancel: return UC_CANCEL;
+        case reply::text: break;
+        }
         int item = 0;
         const auto p = std::from_chars(r.data(), r.data() + r.size(), item);
         if (p.ec == std::errc() && p.ptr == r.data() + r.size() && item >= 1 && item <= item_count)
@@ -208,18 +220,15 @@ int uc1609(const char *prompt, char labels[][LABEL_SLOT], int field_count, doubl
         dialog += "  " + utf8(std::string(labels[n], strnlen(labels[n], LABEL_SLOT))) + " " +
                   shown_value(values[n]) + "\n";
     show(dialog);
-    const std::string ask = std::to_string(field_count) + " values [Enter = keep, b = back, q = cancel]: ";
-    for (std::string reply;;) {
-        show(ask);
-        if (!read_reply(reply))
-            return UC_CANCEL;
-        const std::string r = trimmed(reply);
-        if (r.empty())
-            return UC_OK_KEPT;
-        if (r == "b")
-            return UC_BACK;
-        if (r == "q")
-            return UC_CANCEL;
+    const std::string question =
+        std::to_string(field_count) + " values [Enter = keep, b = back, q = cancel]: ";
+    for (std::string r;;) {
+        switch (ask(question, r)) {
+        case reply::empty: return UC_OK_KEPT;
+        case reply::back: return UC_BACK;
+        case reply::cancel: return UC_CANCEL;
+        case reply::text: break;
+        }
         const std::vector<std::string> given = words(r);
         std::string problem;
         std::vector<double> parsed(given.size());
