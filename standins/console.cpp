@@ -257,7 +257,11 @@ int main(int argc, char **argv)
             std::fputs(HELP, stdout);
             return 0;
         }
-        if (arg == "--library" && n + 1 < argc) {
+        if (arg == "--library") {
+            if (n + 1 == argc) {
+                std::fprintf(stderr, "toolaxis-console: --library needs the path of a library\n%s", USAGE);
+                return 2;
+            }
             library = argv[++n];
         } else {
             std::fprintf(stderr, "toolaxis-console: unknown argument \"%s\"\n%s", arg.c_str(), USAGE);

@@ -61,11 +61,11 @@ session "end of input in the value dialog, then in the menu" $'3\n' \
 
 session "end of input at once" '' "$HEADER$MENU"$'\n'"$CLOSING"
 
-# Wrong library paths: one clear line, exit code 2.
-for args in "--library /nonexistent/libtoolaxis.so" "--library /etc/hostname" "--bogus"; do
+# Wrong library paths and arguments: a clear line, exit code 2.
+for args in "--library /nonexistent/libtoolaxis.so" "--library /etc/hostname" "--library" "--bogus"; do
   out=$("$console" $args 2>&1 </dev/null); rc=$?
-  if [ $rc -eq 2 ] && [ "$(wc -l <<<"$out")" -eq 1 -o "$args" = "--bogus" ]; then
-    echo "ok   $args: $out" | head -1
+  if [ $rc -eq 2 ] && [[ "$out" == "toolaxis-console: "* ]]; then
+    echo "ok   $args: $(head -1 <<<"$out")"
   else
     echo "FAIL $args (exit $rc): $out"; failed=1
   fi

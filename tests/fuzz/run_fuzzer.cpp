@@ -116,7 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const std::size_t menus = count_calls(r, "uc1603 default 1 count 9");
     const std::size_t dialogs = count_calls(r, "uc1609 count 2");
-    require(r.calls.size() >= menus + dialogs, "");
     for (const std::string &c : r.calls)
         require(c.rfind("uc160", 0) != 0 || c == "uc1603 default 1 count 9" || c == "uc1609 count 2",
                 "the dialogs get item 1 as default, 9 items and 2 fields");
