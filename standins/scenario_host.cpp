@@ -1,7 +1,9 @@
 // A stand-in host: loads the built library the way the host does (load,
 // ufusr, ufusr_ask_unload, unload) once per scenario, with the fake host's
 // calls for it to import, and reports every run that differs.
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 
 #include "fake_host/scenarios.h"
 
@@ -14,8 +16,10 @@
 // glibc is the reference; another C runtime may differ where scenarios say so.
 #ifdef _WIN32
 constexpr bool PLATFORM_TRIG_MAY_DIFFER = true;
+constexpr const char *COMMA_LOCALE = "German_Germany.1252";
 #else
 constexpr bool PLATFORM_TRIG_MAY_DIFFER = false;
+constexpr const char *COMMA_LOCALE = "de_DE.UTF-8";
 #endif
 
 namespace {
@@ -56,13 +60,10 @@ void run_loaded(int *retcod, int *unload)
 
 } // namespace
 
-int main(int argc, char **argv)
+// Plays every scenario; returns how many differ, or -1 if the library
+// would not load.
+int play_all(const char *setting)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s LIBRARY\n", argv[0]);
-        return 2;
-    }
-    library_path = argv[1];
     int failed = 0;
     for (const scenario &s : scenarios()) {
         const run_result got = play(s.script, run_loaded);
@@ -72,15 +73,43 @@ int main(int argc, char **argv)
 #else
             std::fprintf(stderr, "cannot load %s: %s\n", library_path, dlerror());
 #endif
-            return 1;
+            return -1;
         }
         const std::string report = mismatch(s, got, PLATFORM_TRIG_MAY_DIFFER);
-        std::printf("%s: %s\n", report.empty() ? "ok  " : "FAIL", s.name);
+        std::printf("%s: %s (%s)\n", report.empty() ? "ok  " : "FAIL", s.name, setting);
         if (!report.empty()) {
             std::printf("%s", report.c_str());
             ++failed;
         }
     }
-    std::printf("%d of %zu scenarios differ\n", failed, scenarios().size());
-    return failed ? 1 : 0;
+    return failed;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s LIBRARY\n", argv[0]);
+        return 2;
+    }
+    library_path = argv[1];
+    const int in_c = play_all("C locale");
+    if (in_c < 0)
+        return 1;
+
+    // Again with the decimal comma a host may have set: no byte may change.
+    if (!std::setlocale(LC_ALL, COMMA_LOCALE)) {
+        std::fprintf(stderr, "locale %s is not available\n", COMMA_LOCALE);
+        return 1;
+    }
+    char probe[8];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    if (std::strcmp(probe, "1,5") != 0) {
+        std::fprintf(stderr, "locale %s prints 1.5 as %s, not with a decimal comma\n", COMMA_LOCALE, probe);
+        return 1;
+    }
+    const int in_comma = play_all(COMMA_LOCALE);
+    if (in_comma < 0)
+        return 1;
+    std::printf("%d of %zu scenarios differ, twice over\n", in_c + in_comma, 2 * scenarios().size());
+    return in_c + in_comma ? 1 : 0;
 }
