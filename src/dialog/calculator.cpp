@@ -16,13 +16,19 @@ struct menu_entry {
     int scheme;
 };
 
+// clang-format off
 constexpr menu_entry menu_table[] = {
-    {cp1251<"MA655c5,ФП14V7,FSQV80KR - оси A,B">, 1}, {cp1251<"DMU-50eV оси B(стол),C(стол)">, 2},
-    {cp1251<"DMU-125PA оси A(голова),C(стол)">, 3},   {cp1251<"DMU-125PB оси B(голова),C(стол)">, 4},
-    {cp1251<"DMU-200PB оси B(голова),C(стол)">, 4},   {cp1251<"RFP-6K оси A(голова),C(голова)">, 5},
-    {cp1251<"NC-1325IP оси B(голова),C(голова)">, 6}, {cp1251<"Variaxis 630-5x оси A(стол),C(стол)">, 7},
-    {cp1251<"Сферические (r,f,t) -> (i,j,k)">, 8},
+    {cp1251<"MA655c5,ФП14V7,FSQV80KR - оси A,B">,   1},
+    {cp1251<"DMU-50eV оси B(стол),C(стол)">,        2},
+    {cp1251<"DMU-125PA оси A(голова),C(стол)">,     3},
+    {cp1251<"DMU-125PB оси B(голова),C(стол)">,     4},
+    {cp1251<"DMU-200PB оси B(голова),C(стол)">,     4},
+    {cp1251<"RFP-6K оси A(голова),C(голова)">,      5},
+    {cp1251<"NC-1325IP оси B(голова),C(голова)">,   6},
+    {cp1251<"Variaxis 630-5x оси A(стол),C(стол)">, 7},
+    {cp1251<"Сферические (r,f,t) -> (i,j,k)">,      8},
 };
+// clang-format on
 constexpr int MENU_COUNT = sizeof menu_table / sizeof menu_table[0];
 
 static_assert([] {

@@ -18,7 +18,7 @@ constexpr std::size_t LONGEST_WRITE = 255; // what a 256-byte line buffer holds
 fake_script script;
 fake_record record;
 std::size_t next_menu, next_value;
-bool interface_open, closed_report;
+bool interface_open;
 int inside_host;
 
 // Marks the time spent in a host call, so callers can tell the library's own
@@ -61,7 +61,7 @@ FAKE_HOST_EXPORT void fake_start(const fake_script &s)
     script = s;
     record = fake_record{};
     next_menu = next_value = 0;
-    interface_open = closed_report = false;
+    interface_open = false;
 }
 
 FAKE_HOST_EXPORT const fake_record &fake_result()
@@ -124,13 +124,13 @@ FAKE_HOST_EXPORT int UF_UI_write_listing_window(const char *text)
 {
     const host_call scope;
     require_open("UF_UI_write_listing_window");
-    if (closed_report)
+    if (record.closed)
         violation("listing written after the closing text");
     std::string bytes = terminated(text, LONGEST_WRITE + 1, "listing text");
     if (bytes.size() > LONGEST_WRITE)
         violation("listing text longer than a line buffer holds");
     const std::string closing = "\n#============================================================\n$$";
-    closed_report = bytes == closing;
+    record.closed = bytes == closing;
     record.writes.push_back(std::move(bytes));
     return 0;
 }

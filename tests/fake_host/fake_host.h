@@ -29,6 +29,7 @@ struct fake_record {
     std::vector<std::string> menu_items, labels; // as last handed over
     std::vector<double> shown_values;            // what each uc1609 was handed, two per call
     bool script_ran_dry = false;
+    bool closed = false;                 // the last write was the closing text
     std::vector<std::string> violations; // broken promises to the host
 
     std::string listing() const

@@ -93,12 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(r.violations.empty(), r.violations.empty() ? "" : r.violations.front().c_str());
     require(retcod == 0 && unload == 1, "return code 0 and unload code 1");
 
-    static const std::string CLOSING = "\n#============================================================\n$$";
     static const std::string TITLE = to_1251("Выберите кинематическую схему.....");
     static const std::string PROMPT = to_1251("Введите углы для получения (i,j,k)");
     const bool opened = s.init_code == 0;
     if (opened) {
-        require(!r.writes.empty() && r.writes.back() == CLOSING, "the run ends with the closing text");
+        require(r.closed, "the run ends with the closing text");
         require(count_calls(r, "UF_terminate") == 1, "the interface is closed once");
     } else {
         require(r.writes.empty(), "nothing is listed when the interface does not open");
