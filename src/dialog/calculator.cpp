@@ -3,6 +3,7 @@
 #include "cp1251.h"
 #include "dialog/dialog.h"
 #include "dialog/line.h"
+#include "geometry/machines.h"
 #include "host/host_calls.h"
 
 #ifndef TOOLAXIS_VERSION
@@ -16,17 +17,18 @@ struct menu_entry {
     int scheme;
 };
 
+// Which scheme an entry opens is the machine table's; the texts are the menu's.
 // clang-format off
 constexpr menu_entry menu_table[] = {
-    {cp1251<"MA655c5,ФП14V7,FSQV80KR - оси A,B">,   1},
-    {cp1251<"DMU-50eV оси B(стол),C(стол)">,        2},
-    {cp1251<"DMU-125PA оси A(голова),C(стол)">,     3},
-    {cp1251<"DMU-125PB оси B(голова),C(стол)">,     4},
-    {cp1251<"DMU-200PB оси B(голова),C(стол)">,     4},
-    {cp1251<"RFP-6K оси A(голова),C(голова)">,      5},
-    {cp1251<"NC-1325IP оси B(голова),C(голова)">,   6},
-    {cp1251<"Variaxis 630-5x оси A(стол),C(стол)">, 7},
-    {cp1251<"Сферические (r,f,t) -> (i,j,k)">,      8},
+    {cp1251<"MA655c5,ФП14V7,FSQV80KR - оси A,B">,   machine_table[0].scheme},
+    {cp1251<"DMU-50eV оси B(стол),C(стол)">,        machine_table[1].scheme},
+    {cp1251<"DMU-125PA оси A(голова),C(стол)">,     machine_table[2].scheme},
+    {cp1251<"DMU-125PB оси B(голова),C(стол)">,     machine_table[3].scheme},
+    {cp1251<"DMU-200PB оси B(голова),C(стол)">,     machine_table[4].scheme},
+    {cp1251<"RFP-6K оси A(голова),C(голова)">,      machine_table[5].scheme},
+    {cp1251<"NC-1325IP оси B(голова),C(голова)">,   machine_table[6].scheme},
+    {cp1251<"Variaxis 630-5x оси A(стол),C(стол)">, machine_table[7].scheme},
+    {cp1251<"Сферические (r,f,t) -> (i,j,k)">,      machine_table[8].scheme},
 };
 // clang-format on
 constexpr int MENU_COUNT = sizeof menu_table / sizeof menu_table[0];

@@ -20,8 +20,13 @@ struct axis_limit {
     const char *warning;
 };
 
+// Where a rotary axis sits; an inclined B turns about an axis at 45 degrees.
+enum axis_place { IN_HEAD, IN_TABLE, INCLINED_HEAD, INCLINED_TABLE, NO_PLACE };
+
 struct axis_scheme {
     int number;
+    const char *axes[2]; // the axis letters, first field first
+    axis_place places[2];
     const char *heading;
     const char *labels[2];
     line_format formats[2];      // echo of each entered value

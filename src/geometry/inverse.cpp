@@ -1,0 +1,249 @@
+#include "geometry/inverse.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double PI = std::numbers::pi; // atan2 answers in true radians
+
+// The inverse of deg_to_rad, so that an angle put back gives the radians.
+double rad_to_deg(double radians)
+{
+    return radians * 180 / PI_APPROX;
+}
+
+// The two mirrored branches in radians; at a pole their second is free.
+struct branches {
+    double first[2], second[2];
+    bool pole;
+};
+
+// Tilt from +Z in 0...pi, and whether the direction lies along Z.
+double tilt(const direction_cosines &d, bool &pole)
+{
+    const double across = std::hypot(d.i, d.j);
+    pole = across < POLE_TOLERANCE;
+    return std::atan2(across, d.k);
+}
+
+// Scheme 1: (sin B cos A, -sin A, cos B cos A); B free along Y.
+bool head_a_head_b(const direction_cosines &d, branches &b)
+{
+    const double across = std::hypot(d.i, d.k);
+    const double a = std::atan2(-d.j, across);
+    b = {{a, a >= 0 ? PI - a : -PI - a}, {std::atan2(d.i, d.k), std::atan2(-d.i, -d.k)}, across < POLE_TOLERANCE};
+    return true;
+}
+
+// Schemes 3 and 7: (sin C sin A, -cos C sin A, cos A).
+bool a_table_c(const direction_cosines &d, branches &b)
+{
+    const double a = tilt(d, b.pole);
+    b.first[0] = a, b.second[0] = std::atan2(d.i, -d.j);
+    b.first[1] = -a, b.second[1] = std::atan2(-d.i, d.j);
+    return true;
+}
+
+// Scheme 5: (-sin C sin A, cos C sin A, cos A).
+bool head_a_head_c(const direction_cosines &d, branches &b)
+{
+    const double a = tilt(d, b.pole);
+    b.first[0] = a, b.second[0] = std::atan2(-d.i, d.j);
+    b.first[1] = -a, b.second[1] = std::atan2(d.i, -d.j);
+    return true;
+}
+
+// Schemes 6 and 8: (cos C sin B, sin C sin B, cos B).
+bool tilt_then_turn(const direction_cosines &d, branches &b)
+{
+    const double a = tilt(d, b.pole);
+    b.first[0] = a, b.second[0] = std::atan2(d.j, d.i);
+    b.first[1] = -a, b.second[1] = std::atan2(-d.j, -d.i);
+    return true;
+}
+
+// Schemes 2 and 4: (s, -+u) turned by C, and k, with s = sin B cos45,
+// u = (1 - cos B) / 2 = sin^2(B/2) and k = cos^2(B/2). cos45 is the cosine
+// of QUARTER_PI_APPROX, so the formula's vector is not quite of unit length:
+// B is solved from the ratio of the horizontal part to k, which the length
+// does not change. With t = tan(B/2): t^2 (4 cos45^2 + t^2) = (across / k)^2.
+// sign is -1 for the table's B (scheme 2), +1 for the head's (scheme 4).
+bool inclined_b(const direction_cosines &d, branches &b, double sign)
+{
+    if (d.k < -POLE_TOLERANCE)
+        return false; // below the horizon
+    const double k = d.k > 0 ? d.k : 0;
+    const double across = std::hypot(d.i, d.j);
+    b.pole = across < POLE_TOLERANCE;
+    const double c2 = std::cos(QUARTER_PI_APPROX) * std::cos(QUARTER_PI_APPROX);
+    const double half = std::atan2(across, std::sqrt(k * (2 * c2 * k + std::sqrt(4 * c2 * c2 * k * k + across * across))));
+    for (int n = 0; n < 2; ++n) {
+        b.first[n] = n == 0 ? 2 * half : -2 * half;
+        // s and u as the forward formula makes them from this B.
+        const double radians = deg_to_rad(rad_to_deg(b.first[n]));
+        const double s = std::sin(radians) * std::cos(QUARTER_PI_APPROX);
+        const double u = sign * (1 - std::cos(radians)) / 2;
+        b.second[n] = std::atan2(s * d.j - u * d.i, s * d.i + u * d.j);
+    }
+    return true;
+}
+
+bool inclined_table_b(const direction_cosines &d, branches &b)
+{
+    return inclined_b(d, b, -1);
+}
+
+bool inclined_head_b(const direction_cosines &d, branches &b)
+{
+    return inclined_b(d, b, 1);
+}
+
+using inverse_formula = bool (*)(const direction_cosines &, branches &);
+
+constexpr inverse_formula INVERSE_FORMULAS[SCHEME_COUNT] = {
+    head_a_head_b, inclined_table_b, a_table_c, inclined_head_b, head_a_head_c, tilt_then_turn, a_table_c, tilt_then_turn,
+};
+
+constexpr angle_range SPHERICAL_RANGES[2] = {{0, 180}, {-180, 180}};
+
+// Finite, non-zero, scaled first so that tiny and huge vectors survive.
+bool normalise(direction_cosines &d)
+{
+    if (!std::isfinite(d.i) || !std::isfinite(d.j) || !std::isfinite(d.k))
+        return false;
+    const double largest = std::fmax(std::fabs(d.i), std::fmax(std::fabs(d.j), std::fabs(d.k)));
+    if (largest == 0)
+        return false;
+    d = {d.i / largest, d.j / largest, d.k / largest};
+    const double length = std::sqrt(d.i * d.i + d.j * d.j + d.k * d.k);
+    d = {d.i / length, d.j / length, d.k / length};
+    return true;
+}
+
+// The turns of an angle by whole 360 degrees that lie inside the range, put
+// on the bound when within BOUND_TOLERANCE of it; when none does, the
+// nearest turn on either side.
+struct turns {
+    double value[3];
+    int count;
+    bool inside;
+};
+
+turns turns_of(double degrees, angle_range range)
+{
+    turns t{{}, 0, true};
+    double below = -INFINITY, above = INFINITY;
+    for (int m = -3; m <= 3; ++m) {
+        const double v = degrees + 360.0 * m;
+        if (v < range.lower - BOUND_TOLERANCE) {
+            below = v;
+        } else if (v > range.upper + BOUND_TOLERANCE) {
+            if (above == INFINITY)
+                above = v;
+        } else if (t.count < 3) {
+            t.value[t.count++] = std::fmin(std::fmax(v, range.lower), range.upper) + 0.0; // no -0
+        }
+    }
+    if (t.count == 0) {
+        t.inside = false;
+        t.value[t.count++] = below;
+        t.value[t.count++] = above;
+    }
+    return t;
+}
+
+double excess(double v, angle_range range)
+{
+    return std::fmax(0.0, std::fmax(range.lower - v, v - range.upper));
+}
+
+double distance(angle_pair a, angle_pair b)
+{
+    return std::fabs(a.first - b.first) + std::fabs(a.second - b.second);
+}
+
+bool same_pair(angle_pair a, angle_pair b)
+{
+    return std::fabs(a.first - b.first) <= BOUND_TOLERANCE && std::fabs(a.second - b.second) <= BOUND_TOLERANCE;
+}
+
+} // namespace
+
+const char *status_name(inverse_status status)
+{
+    switch (status) {
+    case INVERSE_OK: return "ok";
+    case INVERSE_POLE: return "pole";
+    case INVERSE_OUTSIDE: return "outside";
+    case INVERSE_UNREACHABLE: return "unreachable";
+    case INVERSE_ERROR: break;
+    }
+    return "error";
+}
+
+angle_range answer_range(const axis_scheme &scheme, int field)
+{
+    const axis_limit *limit = scheme.limits[field];
+    return limit ? angle_range{limit->lower, limit->upper} : SPHERICAL_RANGES[field];
+}
+
+bool in_travel(const axis_scheme &scheme, int field, double degrees)
+{
+    const axis_limit *limit = scheme.limits[field];
+    return !limit || passes(*limit, degrees);
+}
+
+inverse_answer inverse(const axis_scheme &scheme, direction_cosines direction, angle_pair previous)
+{
+    inverse_answer answer{INVERSE_ERROR, direction, {NAN, NAN}, 0, {}};
+    if (!normalise(direction))
+        return answer;
+    answer.direction = direction;
+    branches b;
+    if (!INVERSE_FORMULAS[scheme.number - 1](direction, b)) {
+        answer.status = INVERSE_UNREACHABLE;
+        return answer;
+    }
+    const angle_range ranges[2] = {answer_range(scheme, 0), answer_range(scheme, 1)};
+    // At a pole the second axis keeps its place, held to its travel.
+    const double kept = std::fmin(std::fmax(previous.second, ranges[1].lower), ranges[1].upper);
+
+    bool found_inside = false;
+    double best_excess = INFINITY, best_distance = INFINITY;
+    angle_pair seen[2 * 3 * 3];
+    int seen_count = 0;
+    for (int n = 0; n < 2; ++n) {
+        const turns firsts = turns_of(rad_to_deg(b.first[n]), ranges[0]);
+        turns seconds = turns_of(rad_to_deg(b.second[n]), ranges[1]);
+        if (b.pole)
+            seconds = {{std::isnan(kept) ? 0.0 : kept}, 1, true};
+        for (int f = 0; f < firsts.count; ++f)
+            for (int s = 0; s < seconds.count; ++s) {
+                const angle_pair pair = {firsts.value[f], seconds.value[s]};
+                bool repeated = false;
+                for (int x = 0; x < seen_count && !repeated; ++x)
+                    repeated = same_pair(seen[x], pair);
+                if (repeated)
+                    continue;
+                seen[seen_count++] = pair;
+                const bool inside = firsts.inside && seconds.inside;
+                const double over = std::fmax(excess(pair.first, ranges[0]), excess(pair.second, ranges[1]));
+                const double away = distance(pair, previous);
+                if (inside) {
+                    answer.solutions[answer.solution_count++] = pair;
+                    if (!found_inside || away < best_distance) {
+                        found_inside = true;
+                        best_distance = away;
+                        answer.chosen = pair;
+                    }
+                } else if (!found_inside && (over < best_excess || (over == best_excess && away < best_distance))) {
+                    best_excess = over;
+                    best_distance = away;
+                    answer.chosen = pair;
+                }
+            }
+    }
+    answer.status = !found_inside ? INVERSE_OUTSIDE : b.pole ? INVERSE_POLE : INVERSE_OK;
+    return answer;
+}
