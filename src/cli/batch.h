@@ -1,0 +1,30 @@
+// toolaxis forward and inverse: one query or a stream of rows, each row's
+// answer written as CSV or JSON lines.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "geometry/inverse.h"
+#include "geometry/machines.h"
+
+enum output_format { CSV, JSONL };
+
+struct batch_options {
+    const machine *target;
+    bool inverse;        // false: forward
+    angle_pair from;     // the pose before the first row (inverse)
+    int digits;          // < 0: shortest text that reads back
+    output_format format;
+};
+
+// Exit statuses of the command.
+inline constexpr int EXIT_FINE = 0, EXIT_PROBLEM = 1, EXIT_USAGE = 2;
+
+// One query from the command line: the fields of one row.
+int run_query(const batch_options &options, const std::vector<const char *> &fields, std::FILE *out,
+              std::FILE *err);
+
+// Rows from the files named ("-" is standard input), read as one stream.
+int run_batch(const batch_options &options, const std::vector<const char *> &files, std::FILE *out,
+              std::FILE *err);

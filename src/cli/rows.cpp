@@ -1,0 +1,199 @@
+#include "cli/rows.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t CHUNK = 1 << 16;
+
+bool separator(char c)
+{
+    return c == ' ' || c == '\t' || c == ',' || c == ';';
+}
+
+// Calls each(field) for every field of the line; stops when it returns false.
+template <class F> void fields(std::string_view line, F each)
+{
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && separator(line[at]))
+            ++at;
+        const std::size_t start = at;
+        while (at < line.size() && !separator(line[at]))
+            ++at;
+        if (at > start && !each(line.substr(start, at - start)))
+            return;
+    }
+}
+
+void describe(row_fault &fault, const char *what, std::string_view text)
+{
+    const int shown = static_cast<int>(text.size() > 40 ? 40 : text.size());
+    std::snprintf(fault.text, sizeof fault.text, "%s: '%.*s%s'", what, shown, text.data(),
+                  text.size() > 40 ? "..." : "");
+}
+
+} // namespace
+
+line_reader::line_reader(std::FILE *file) : file_(file), buffer_(CHUNK) {}
+
+bool line_reader::fill()
+{
+    if (eof_)
+        return false;
+    if (start_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+        end_ -= start_;
+        start_ = 0;
+    }
+    if (end_ == buffer_.size())
+        buffer_.resize(buffer_.size() * 2); // a long line; next() stops at LONGEST_LINE
+    const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    bytes_ += static_cast<long long>(got);
+    end_ += got;
+    if (got == 0)
+        eof_ = true;
+    return got > 0;
+}
+
+bool line_reader::next(std::string_view &line)
+{
+    too_long_ = false;
+    std::size_t scanned = start_;
+    for (;;) {
+        const char *data = buffer_.data();
+        const void *feed = std::memchr(data + scanned, '\n', end_ - scanned);
+        if (feed) {
+            const std::size_t stop = static_cast<std::size_t>(static_cast<const char *>(feed) - data);
+            line = std::string_view(data + start_, stop - start_);
+            start_ = stop + 1;
+            break;
+        }
+        if (end_ - start_ >= LONGEST_LINE) {
+            // Skip to the end of this line, keeping nothing of it.
+            too_long_ = true;
+            start_ = end_ = 0;
+            for (;;) {
+                const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+                bytes_ += static_cast<long long>(got);
+                if (got == 0) {
+                    eof_ = true;
+                    break;
+                }
+                const void *rest = std::memchr(buffer_.data(), '\n', got);
+                if (rest) {
+                    start_ = static_cast<std::size_t>(static_cast<const char *>(rest) - buffer_.data()) + 1;
+                    end_ = got;
+                    break;
+                }
+            }
+            line = std::string_view();
+            ++number_;
+            return true;
+        }
+        const std::size_t before = start_;
+        scanned = end_;
+        if (!fill()) {
+            if (start_ == end_)
+                return false;
+            line = std::string_view(buffer_.data() + start_, end_ - start_); // no final LF
+            start_ = end_;
+            break;
+        }
+        scanned -= before - start_;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    ++number_;
+    return true;
+}
+
+bool read_number(std::string_view text, double &value, row_fault &fault)
+{
+    const char *first = text.data(), *last = text.data() + text.size();
+    if (first < last && *first == '+' && last - first > 1 && first[1] != '-' && first[1] != '+')
+        ++first;
+    const auto r = std::from_chars(first, last, value, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        describe(fault, "number out of range", text);
+        return false;
+    }
+    if (r.ec != std::errc() || r.ptr != last) {
+        describe(fault, "not a number", text);
+        return false;
+    }
+    if (!std::isfinite(value)) {
+        describe(fault, "not a finite number", text);
+        return false;
+    }
+    return true;
+}
+
+int read_numbers(std::string_view line, double *numbers, int room, row_fault &fault)
+{
+    int count = 0;
+    bool good = true;
+    fields(line, [&](std::string_view field) {
+        double value;
+        if (!read_number(field, value, fault)) {
+            good = false;
+            return false;
+        }
+        if (count < room)
+            numbers[count] = value;
+        ++count;
+        return true;
+    });
+    return good ? count : -1;
+}
+
+bool has_number(std::string_view line)
+{
+    bool found = false;
+    fields(line, [&](std::string_view field) {
+        double value;
+        const char *first = field.data(), *last = field.data() + field.size();
+        if (first < last && *first == '+')
+            ++first;
+        const auto r = std::from_chars(first, last, value);
+        found = r.ptr == last && r.ptr != first;
+        return !found;
+    });
+    return found;
+}
+
+void out_buffer::text(std::string_view s)
+{
+    if (used_ + s.size() > sizeof data_) {
+        flush();
+        if (s.size() > sizeof data_) {
+            if (std::fwrite(s.data(), 1, s.size(), file_) != s.size())
+                failed_ = true;
+            return;
+        }
+    }
+    std::memcpy(data_ + used_, s.data(), s.size());
+    used_ += s.size();
+}
+
+void out_buffer::number(double value)
+{
+    // Room for any double in fixed notation with up to 30 decimals.
+    constexpr std::size_t LONGEST = 360;
+    if (sizeof data_ - used_ < LONGEST)
+        flush();
+    char *const at = data_ + used_;
+    const auto r = digits_ < 0 ? std::to_chars(at, data_ + sizeof data_, value)
+                               : std::to_chars(at, data_ + sizeof data_, value, std::chars_format::fixed, digits_);
+    used_ = static_cast<std::size_t>(r.ptr - data_);
+}
+
+bool out_buffer::flush()
+{
+    if (used_ > 0 && std::fwrite(data_, 1, used_, file_) != used_)
+        failed_ = true;
+    used_ = 0;
+    return !failed_;
+}

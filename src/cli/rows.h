@@ -1,0 +1,73 @@
+// Reading text rows and writing numbers, for the command line: a line
+// reader that streams a file through one buffer, a row splitter, and a
+// buffered writer. Nothing here allocates per row.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+// Lines longer than this are reported and skipped, so memory stays flat.
+inline constexpr std::size_t LONGEST_LINE = 4u << 20;
+
+class line_reader {
+public:
+    explicit line_reader(std::FILE *file);
+    // The next line, without its LF or CR LF; false at the end of the file.
+    // A line over LONGEST_LINE comes back empty with too_long set.
+    bool next(std::string_view &line);
+    long line_number() const { return number_; }
+    bool too_long() const { return too_long_; }
+    bool failed() const { return std::ferror(file_) != 0; }
+    long long bytes_read() const { return bytes_; }
+
+private:
+    bool fill();
+    std::FILE *file_;
+    std::vector<char> buffer_;
+    std::size_t start_ = 0, end_ = 0;
+    long number_ = 0;
+    long long bytes_ = 0;
+    bool eof_ = false, too_long_ = false;
+};
+
+// What went wrong with a row, for "FILE:LINE: reason".
+struct row_fault {
+    char text[96];
+};
+
+// Splits a row at spaces, tabs, commas and semicolons and reads up to
+// `room` numbers. Returns how many fields the row has, or -1 with the fault
+// of the first field that is not a finite double.
+int read_numbers(std::string_view line, double *numbers, int room, row_fault &fault);
+
+// Whether any field of the line reads as a number (a header has none).
+bool has_number(std::string_view line);
+
+// One number: the whole text, an optional '+', finite.
+bool read_number(std::string_view text, double &value, row_fault &fault);
+
+class out_buffer {
+public:
+    // digits < 0: the shortest text that reads back to the same double.
+    out_buffer(std::FILE *file, int digits) : file_(file), digits_(digits) {}
+    ~out_buffer() { flush(); }
+    void text(std::string_view s);
+    void put(char c)
+    {
+        if (used_ == sizeof data_)
+            flush();
+        data_[used_++] = c;
+    }
+    void number(double value);
+    bool flush(); // false when the file refuses it
+    bool failed() const { return failed_; }
+
+private:
+    std::FILE *file_;
+    int digits_;
+    bool failed_ = false;
+    std::size_t used_ = 0;
+    char data_[1 << 16];
+};

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# toolaxis streams: the peak memory of a run over two million rows is that
+# of a run over twenty thousand. The peak is read from /proc while the run
+# waits for more input, after it has taken all the rows.
+set -euo pipefail
+toolaxis=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+rows() { # rows COMMAND N
+  if [ "$1" = inverse ]; then
+    awk -v n="$2" 'BEGIN { for (r = 0; r < n; ++r) printf "%.6f %.6f %.6f\n", sin(r), cos(r), 0.5 + (r % 7) / 10 }'
+  else
+    awk -v n="$2" 'BEGIN { for (r = 0; r < n; ++r) printf "%d %d\n", r % 100 - 50, r % 720 - 360 }'
+  fi
+}
+
+peak() { # peak COMMAND N: peak resident kilobytes
+  local fifo=$work/rows pid kb
+  rm -f "$fifo" && mkfifo "$fifo"
+  "$toolaxis" "$1" -m 3 <"$fifo" >/dev/null 2>&1 &
+  pid=$!
+  exec 3>"$fifo"
+  rows "$1" "$2" >&3
+  sleep 0.5
+  kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
+  exec 3>&-
+  wait "$pid" || true
+  echo "$kb"
+}
+
+for command in inverse forward; do
+  small=$(peak $command 20000)
+  large=$(peak $command 2000000)
+  echo "$command: peak $small kB over 20,000 rows, $large kB over 2,000,000 rows"
+  if [ $((large - small)) -gt 512 ]; then
+    echo "memory grows with the input" >&2
+    exit 1
+  fi
+done
