@@ -19,20 +19,26 @@ struct branches {
     bool pole;
 };
 
+// The direction is of unit length: no overflow for hypot to guard against.
+double across(double a, double b)
+{
+    return std::sqrt(a * a + b * b);
+}
+
 // Tilt from +Z in 0...pi, and whether the direction lies along Z.
 double tilt(const direction_cosines &d, bool &pole)
 {
-    const double across = std::hypot(d.i, d.j);
-    pole = across < POLE_TOLERANCE;
-    return std::atan2(across, d.k);
+    const double transverse = across(d.i, d.j);
+    pole = transverse < POLE_TOLERANCE;
+    return std::atan2(transverse, d.k);
 }
 
 // Scheme 1: (sin B cos A, -sin A, cos B cos A); B free along Y.
 bool head_a_head_b(const direction_cosines &d, branches &b)
 {
-    const double across = std::hypot(d.i, d.k);
-    const double a = std::atan2(-d.j, across);
-    b = {{a, a >= 0 ? PI - a : -PI - a}, {std::atan2(d.i, d.k), std::atan2(-d.i, -d.k)}, across < POLE_TOLERANCE};
+    const double transverse = across(d.i, d.k);
+    const double a = std::atan2(-d.j, transverse);
+    b = {{a, a >= 0 ? PI - a : -PI - a}, {std::atan2(d.i, d.k), std::atan2(-d.i, -d.k)}, transverse < POLE_TOLERANCE};
     return true;
 }
 
@@ -67,17 +73,18 @@ bool tilt_then_turn(const direction_cosines &d, branches &b)
 // u = (1 - cos B) / 2 = sin^2(B/2) and k = cos^2(B/2). cos45 is the cosine
 // of QUARTER_PI_APPROX, so the formula's vector is not quite of unit length:
 // B is solved from the ratio of the horizontal part to k, which the length
-// does not change. With t = tan(B/2): t^2 (4 cos45^2 + t^2) = (across / k)^2.
+// does not change. With t = tan(B/2): t^2 (4 cos45^2 + t^2) = (transverse / k)^2.
 // sign is -1 for the table's B (scheme 2), +1 for the head's (scheme 4).
 bool inclined_b(const direction_cosines &d, branches &b, double sign)
 {
     if (d.k < -POLE_TOLERANCE)
         return false; // below the horizon
     const double k = d.k > 0 ? d.k : 0;
-    const double across = std::hypot(d.i, d.j);
-    b.pole = across < POLE_TOLERANCE;
+    const double transverse = across(d.i, d.j);
+    b.pole = transverse < POLE_TOLERANCE;
     const double c2 = std::cos(QUARTER_PI_APPROX) * std::cos(QUARTER_PI_APPROX);
-    const double half = std::atan2(across, std::sqrt(k * (2 * c2 * k + std::sqrt(4 * c2 * c2 * k * k + across * across))));
+    const double half =
+        std::atan2(transverse, std::sqrt(k * (2 * c2 * k + std::sqrt(4 * c2 * c2 * k * k + transverse * transverse))));
     for (int n = 0; n < 2; ++n) {
         b.first[n] = n == 0 ? 2 * half : -2 * half;
         // s and u as the forward formula makes them from this B.
