@@ -241,8 +241,10 @@ int uc1609(const char *prompt, char labels[][LABEL_SLOT], int field_count, doubl
                 values[n] = parsed[n];
             return UC_OK_EDITED;
         }
-        show(problem + ": type " + std::to_string(field_count) +
-             " angles in degrees on one line, like \"-30 90\"\n");
+        show(problem + ": type " +
+             (field_count == 3 ? std::string("i j k on one line, like \"-0.5 0 0.866\"")
+                               : std::to_string(field_count) + " angles in degrees on one line, like \"-30 90\"") +
+             "\n");
     }
 }
 

@@ -1,6 +1,7 @@
-// A stand-in host: loads the built library the way the host does (load,
+// A stand-in host: loads a built library the way the host does (load,
 // ufusr, ufusr_ask_unload, unload) once per scenario, with the fake host's
-// calls for it to import, and reports every run that differs.
+// calls for it to import, and reports every run that differs. The
+// calculator's scenarios, or with "inverse" the inverse user function's.
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@ constexpr const char *COMMA_LOCALE = "de_DE.UTF-8";
 namespace {
 
 const char *library_path;
+const std::vector<scenario> *played;
 bool load_failed;
 
 void run_loaded(int *retcod, int *unload)
@@ -65,7 +67,7 @@ void run_loaded(int *retcod, int *unload)
 int play_all(const char *setting)
 {
     int failed = 0;
-    for (const scenario &s : scenarios()) {
+    for (const scenario &s : *played) {
         const run_result got = play(s.script, run_loaded);
         if (load_failed) {
 #ifdef _WIN32
@@ -87,11 +89,13 @@ int play_all(const char *setting)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s LIBRARY\n", argv[0]);
+    const bool inverse = argc == 3 && std::strcmp(argv[2], "inverse") == 0;
+    if (argc != 2 && !inverse) {
+        std::fprintf(stderr, "usage: %s LIBRARY [inverse]\n", argv[0]);
         return 2;
     }
     library_path = argv[1];
+    played = inverse ? &inverse_scenarios() : &scenarios();
     const int in_c = play_all("C locale");
     if (in_c < 0)
         return 1;
@@ -110,6 +114,6 @@ int main(int argc, char **argv)
     const int in_comma = play_all(COMMA_LOCALE);
     if (in_comma < 0)
         return 1;
-    std::printf("%d of %zu scenarios differ, twice over\n", in_c + in_comma, 2 * scenarios().size());
+    std::printf("%d of %zu scenarios differ, twice over\n", in_c + in_comma, 2 * played->size());
     return in_c + in_comma ? 1 : 0;
 }

@@ -8,19 +8,6 @@
 namespace {
 
 constexpr const char *PROMPT = cp1251<"Введите углы для получения (i,j,k)">;
-constexpr const char *ANGLES_CAPTION = cp1251<"\n Углы:.........">;
-constexpr const char *COSINES_CAPTION = cp1251<"\n Направляющие косинусы:.........">;
-constexpr line_format I_LINE = "\n i=%.5f ";
-constexpr line_format J_LINE = "\n j=%.5f ";
-constexpr line_format K_LINE = "\n k=%.5f ";
-constexpr const char *END_OF_PASS = "\n ";
-
-void write_number(const line_format &format, double value)
-{
-    line_buffer line;
-    format_number(line, format, value);
-    UF_UI_write_listing_window(line.text);
-}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 inline constexpr double PI_APPROX = 3.1415926;
 inline constexpr double QUARTER_PI_APPROX = PI_APPROX / 4;
 inline constexpr int SCHEME_COUNT = 8;
+inline constexpr int SPHERICAL_SCHEME = 8; // the conversion, no machine: no limits
 
 struct direction_cosines {
     double i, j, k;

@@ -2,14 +2,7 @@
 
 #include <cstdio>
 
-#include "dialog/dialog.h"
 #include "host/host_calls.h"
-
-#ifdef _WIN32
-#define TOOLAXIS_EXPORT __declspec(dllexport)
-#else
-#define TOOLAXIS_EXPORT __attribute__((visibility("default")))
-#endif
 
 // The host's code for "unload as soon as the call that used it returns".
 constexpr int UNLOAD_IMMEDIATELY = 1;
@@ -29,13 +22,11 @@ void report_failure(int code)
     std::fprintf(stderr, "%s\n", message);
 }
 
-extern "C" TOOLAXIS_EXPORT void ufusr(char *param, int *retcod, int param_len)
+void serve_user_function(int (*run)(), int *retcod)
 {
-    (void)param;
-    (void)param_len;
     int code = UF_initialize();
     if (code == 0) {
-        run_calculator();
+        run();
         code = UF_terminate();
     }
     report_failure(code);

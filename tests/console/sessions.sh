@@ -5,6 +5,7 @@ set -uo pipefail
 console=$1
 version=$2
 failed=0
+console_args=()
 
 RULE=$'\n#============================================================\n'
 HEADER=$'\n Релиз Unigraphics - toolaxis-console \n Дата: DATE\n \n#============================================================\n toolaxis '"$version"$' - расчет направляющих косинусов оси инструмента\n Расчет i,j,k - по заданным углам A,B,C'"$RULE"
@@ -31,7 +32,7 @@ AGAIN=': type 2 angles in degrees on one line, like "-30 90"'
 
 session() { # session NAME INPUT EXPECTED
   local got
-  got=$(printf '%s' "$2" | "$console" 2>&1; echo "exit $?")
+  got=$(printf '%s' "$2" | "$console" "${console_args[@]}" 2>&1; echo "exit $?")
   got=$(sed -E 's/Дата: [A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}$/Дата: DATE/' <<<"$got")
   if [ "$got" == "$3"$'\nexit 0' ]; then
     echo "ok   $1"
@@ -60,6 +61,22 @@ session "end of input in the value dialog, then in the menu" $'3\n' \
   "$HEADER$MENU"$'3\n'"$SCREEN3$(dialog 'angle A=' 0 'angle C=' 0)"$'\n'"$MENU"$'\n'"$CLOSING"
 
 session "end of input at once" '' "$HEADER$MENU"$'\n'"$CLOSING"
+
+# The inverse user function: three values on the value line.
+INVERSE_HEADER=$'\n Релиз Unigraphics - toolaxis-console \n Дата: DATE\n \n#============================================================\n toolaxis '"$version"$' - расчет углов осей по направлению оси инструмента\n Расчет углов осей - по заданным i,j,k'"$RULE"
+INVERSE_MENU="${MENU/Сферические (r,f,t) -> (i,j,k)/Сферические (i,j,k) -> (f,t)}"
+ASK3=$'3 values [Enter = keep, b = back, q = cancel]: '
+ijk() { # ijk I J K
+  printf '\nВведите направляющие косинусы (i,j,k)\n  i= %s\n  j= %s\n  k= %s\n%s' "$1" "$2" "$3" "$ASK3"
+}
+library=$(dirname "$console")/libtoolaxis_inverse.so
+session_inverse() { # like session, with the inverse library
+  console_args=(--library "$library")
+  session "$@"
+  console_args=()
+}
+session_inverse "inverse: a pass, a bad reply, back" $'3\n-0.5 0 0.866\n1 2\nb\nq\n' \
+  "$INVERSE_HEADER$INVERSE_MENU"$'3\n'"$SCREEN3$(ijk 0 0 1)"$'-0.5 0 0.866\n\n Направляющие косинусы:.........\n i=-0.50001 \n j=0.00000 \n k=0.86602 \n Углы:.........\n A= -30.001 \n C= 90.000 \n Другие решения в пределах хода осей:.........\n A= -30.001 \n C= -270.000 \n '"$(ijk -0.5 0 0.866)"$'1 2\n3 values are needed, not 2: type i j k on one line, like "-0.5 0 0.866"\n'"$ASK3"$'b\n'"$INVERSE_MENU"$'q\n'"$CLOSING"
 
 # Wrong library paths and arguments: a clear line, exit code 2.
 for args in "--library /nonexistent/libtoolaxis.so" "--library /etc/hostname" "--library" "--bogus"; do

@@ -6,6 +6,7 @@
 
 #include "fake_host/scenarios.h"
 #include "fake_host/win1251.h"
+#include "dialog/dialog.h"
 #include "host/entry.h"
 
 // Name the scenario in test output instead of dumping its bytes.
@@ -23,6 +24,21 @@ void run_linked(int *retcod, int *unload)
     *unload = ufusr_ask_unload();
 }
 
+// The inverse's ufusr does just this; its own is in its library.
+void run_inverse_linked(int *retcod, int *unload)
+{
+    serve_user_function(run_inverse_calculator, retcod);
+    *unload = ufusr_ask_unload();
+}
+
+std::string test_name(const testing::TestParamInfo<scenario> &info)
+{
+    std::string name;
+    for (const char *c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
 class transcript : public testing::TestWithParam<scenario> {};
 
 TEST_P(transcript, gives_the_expected_bytes)
@@ -31,13 +47,17 @@ TEST_P(transcript, gives_the_expected_bytes)
     EXPECT_EQ(mismatch(s, play(s.script, run_linked)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(scenarios, transcript, testing::ValuesIn(scenarios()),
-                         [](const testing::TestParamInfo<scenario> &info) {
-                             std::string name;
-                             for (const char *c = info.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(scenarios, transcript, testing::ValuesIn(scenarios()), test_name);
+
+class inverse_transcript : public testing::TestWithParam<scenario> {};
+
+TEST_P(inverse_transcript, gives_the_expected_bytes)
+{
+    const scenario &s = GetParam();
+    EXPECT_EQ(mismatch(s, play(s.script, run_inverse_linked)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(scenarios, inverse_transcript, testing::ValuesIn(inverse_scenarios()), test_name);
 
 TEST(menu_dialog, gets_the_title_and_nine_items_in_their_slots)
 {

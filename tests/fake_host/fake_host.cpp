@@ -170,20 +170,22 @@ FAKE_HOST_EXPORT int uc1609(const char *prompt, char labels[][LABEL_SLOT], int f
     record.labels.clear();
     for (int n = 0; n < field_count && n < 64; ++n)
         record.labels.push_back(terminated(labels[n], LABEL_SLOT, "field label"));
-    if (field_count != 2)
+    if (field_count != 2 && field_count != 3)
         return UC_CANCEL;
-    if (flags[0] != 0 || flags[1] != 0)
-        violation("flag array handed over uninitialised or set");
-    record.shown_values.push_back(values[0]);
-    record.shown_values.push_back(values[1]);
+    for (int n = 0; n < field_count; ++n) {
+        if (flags[n] != 0)
+            violation("flag array handed over uninitialised or set");
+        record.shown_values.push_back(values[n]);
+    }
     if (next_value >= script.values.size()) {
         record.script_ran_dry = true;
         return UC_CANCEL;
     }
     const value_reply &reply = script.values[next_value++];
     if (reply.edit) {
-        values[0] = reply.first;
-        values[1] = reply.second;
+        const double given[3] = {reply.first, reply.second, reply.third};
+        for (int n = 0; n < field_count; ++n)
+            values[n] = given[n];
     }
     return reply.answer;
 }

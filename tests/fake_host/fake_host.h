@@ -7,8 +7,8 @@
 
 struct value_reply {
     int answer;
-    bool edit = false; // write first/second back as the accepted values
-    double first = 0, second = 0;
+    bool edit = false; // write the values back as the accepted ones
+    double first = 0, second = 0, third = 0; // third: the inverse's k
 };
 
 struct fake_script {
@@ -27,7 +27,7 @@ struct fake_record {
     std::vector<std::string> status;
     std::string menu_title, prompt;
     std::vector<std::string> menu_items, labels; // as last handed over
-    std::vector<double> shown_values;            // what each uc1609 was handed, two per call
+    std::vector<double> shown_values;            // what each uc1609 was handed, all its fields
     bool script_ran_dry = false;
     bool closed = false;                 // the last write was the closing text
     std::vector<std::string> violations; // broken promises to the host

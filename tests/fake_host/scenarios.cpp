@@ -6,6 +6,7 @@
 #include <climits>
 #include <limits>
 
+#include "fake_host/expected.h"
 #include "fake_host/win1251.h"
 
 #ifdef _WIN32
@@ -18,28 +19,6 @@
 #endif
 
 namespace {
-
-const std::string RULE = "\n#============================================================\n";
-const std::string CLOSING = RULE + "$$";
-const std::string RELEASE = "V18.0.4.2";
-
-std::string header(const std::string &release = RELEASE)
-{
-    return to_1251("\n Релиз Unigraphics - ") + release + " " + to_1251("\n Дата: ") + "DATE\n " +
-           "\n#============================================================" +
-           to_1251("\n toolaxis " TOOLAXIS_VERSION " - расчет направляющих косинусов оси инструмента") +
-           to_1251("\n Расчет i,j,k - по заданным углам A,B,C") + RULE;
-}
-
-std::string screen(const char *heading)
-{
-    return RULE + to_1251(heading) + RULE;
-}
-
-std::string warning(const char *text)
-{
-    return to_1251(std::string("\n\t\t!Warning! Лимит оси ") + text);
-}
 
 // Echo lines as "A= -30.000", cosines as printed with five decimals.
 std::string pass(const std::string &first, const std::string &second, const char *i, const char *j,

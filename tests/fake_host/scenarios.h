@@ -20,7 +20,9 @@ struct scenario {
     bool platform_trig = false;
 };
 
+// The calculator's runs, and the inverse user function's.
 const std::vector<scenario> &scenarios();
+const std::vector<scenario> &inverse_scenarios();
 
 // One load of the library, ufusr, ufusr_ask_unload, unload.
 using library_run = void (*)(int *retcod, int *unload);

@@ -82,9 +82,9 @@ void run_counted(int *retcod, int *unload)
     counting = false;
 }
 
-TEST(library, allocates_nothing_during_a_run)
+void allocates_nothing(const char *path, const std::vector<scenario> &played)
 {
-    void *library = dlopen(LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     ufusr = reinterpret_cast<void (*)(char *, int *, int)>(dlsym(library, "ufusr"));
     ask_unload = reinterpret_cast<int (*)()>(dlsym(library, "ufusr_ask_unload"));
@@ -99,16 +99,26 @@ TEST(library, allocates_nothing_during_a_run)
     allocations = 0;
 
     // The C library sets up the time zone once, at the first local time.
-    play(scenarios().front().script, run_counted);
+    play(played.front().script, run_counted);
     allocations = 0;
 
-    for (const scenario &s : scenarios()) {
+    for (const scenario &s : played) {
         const run_result got = play(s.script, run_counted);
         EXPECT_EQ(allocations, 0) << s.name;
         EXPECT_EQ(mismatch(s, got), "") << s.name;
         allocations = 0;
     }
     dlclose(library);
+}
+
+TEST(library, allocates_nothing_during_a_run)
+{
+    allocates_nothing(LIBRARY_PATH, scenarios());
+}
+
+TEST(inverse_library, allocates_nothing_during_a_run)
+{
+    allocates_nothing(INVERSE_LIBRARY_PATH, inverse_scenarios());
 }
 
 } // namespace
