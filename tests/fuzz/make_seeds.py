@@ -13,8 +13,8 @@ def run(flags=0, init=0, term=0, message=b"", release=b"", menu=(), values=()):
         out += struct.pack("<H", len(release)) + release
     out += struct.pack("<B", len(menu)) + b"".join(struct.pack("<i", m) for m in menu)
     out += struct.pack("<B", len(values))
-    for answer, edit, first, second in values:
-        out += struct.pack("<iBdd", answer, edit, first, second)
+    for answer, edit, *numbers in values:
+        out += struct.pack("<iB" + "d" * len(numbers), answer, edit, *numbers)
     return out
 
 nan, inf = float("nan"), float("inf")
@@ -24,6 +24,10 @@ SEEDS = {
     "init_fails_unterminated": run(flags=1, init=7, message=b"m" * 136),
     "odd_values": run(flags=2 << 2, release=b"r", menu=(13, 5, 2),
                       values=((4, 1, nan, inf), (3, 0, 0, 0), (2, 0, 0, 0), (4, 1, 1e300, -0.0), (1, 0, 0, 0))),
+    "inverse_typical": run(flags=1 << 4, menu=(7, 6, 2),
+                           values=((4, 1, -0.5, 0, 0.866), (4, 1, 0, 0, 0), (2, 0, 0, 0, 0), (4, 1, 0.5, 0, -0.5))),
+    "inverse_odd_values": run(flags=1 << 4, menu=(13, 5, 2),
+                              values=((4, 1, nan, inf, 1), (3, 0, 0, 0, 0), (4, 1, 1e300, 5e-324, -0.0), (1, 0, 0, 0, 0))),
     "terminate_fails_odd_release": run(flags=2 | 3 << 2, term=9, release=b"%s%n\xff\x00tail", menu=(0, 3, 19)),
 }
 folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus")

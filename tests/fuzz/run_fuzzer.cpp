@@ -1,5 +1,6 @@
-// Whole runs through the fake host with every answer, value, host text and
-// code chosen by the fuzzer, checking what must hold for any of them.
+// Whole runs of either user function through the fake host with every
+// answer, value, host text and code chosen by the fuzzer, checking what
+// must hold for any of them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "fake_host/fake_host.h"
 #include "fake_host/win1251.h"
+#include "dialog/dialog.h"
 #include "host/entry.h"
 
 namespace {
@@ -55,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     reader in{data, data + size};
     fake_script s;
     const auto flags = in.take<std::uint8_t>();
+    const bool inverse = flags >> 4 & 1; // the inverse user function, three fields
     const int init_code = in.take<std::int32_t>(), terminate_code = in.take<std::int32_t>();
     s.init_code = flags & 1 ? init_code : 0;
     s.terminate_code = flags & 2 ? terminate_code : 0;
@@ -80,13 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         v.edit = in.take<std::uint8_t>() & 1;
         v.first = in.take<double>();
         v.second = in.take<double>();
+        if (inverse)
+            v.third = in.take<double>();
         s.values.push_back(v);
     }
 
     fake_start(s);
     char param[1] = {};
     int retcod = -1;
-    ufusr(param, &retcod, 0);
+    if (inverse)
+        serve_user_function(run_inverse_calculator, &retcod);
+    else
+        ufusr(param, &retcod, 0);
     const int unload = ufusr_ask_unload();
     const fake_record &r = fake_result();
 
@@ -95,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     static const std::string TITLE = to_1251("Выберите кинематическую схему.....");
     static const std::string PROMPT = to_1251("Введите углы для получения (i,j,k)");
+    static const std::string INVERSE_PROMPT = to_1251("Введите направляющие косинусы (i,j,k)");
+    const std::string value_dialog = inverse ? "uc1609 count 3" : "uc1609 count 2";
     const bool opened = s.init_code == 0;
     if (opened) {
         require(r.closed, "the run ends with the closing text");
@@ -114,16 +124,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     const std::size_t menus = count_calls(r, "uc1603 default 1 count 9");
-    const std::size_t dialogs = count_calls(r, "uc1609 count 2");
+    const std::size_t dialogs = count_calls(r, value_dialog);
     for (const std::string &c : r.calls)
-        require(c.rfind("uc160", 0) != 0 || c == "uc1603 default 1 count 9" || c == "uc1609 count 2",
-                "the dialogs get item 1 as default, 9 items and 2 fields");
+        require(c.rfind("uc160", 0) != 0 || c == "uc1603 default 1 count 9" || c == value_dialog,
+                "the dialogs get item 1 as default, 9 items and 2 or 3 fields");
     require(!opened || menus >= 1, "the menu shows");
     require(menus <= s.menu.size() + 1, "the run ends when the menu script ends");
     require(dialogs <= s.values.size() + menus, "a screen ends when the value script ends");
     if (menus)
         require(r.menu_title == TITLE && r.menu_items.size() == 9, "the menu's title and items");
     if (dialogs)
-        require(r.prompt == PROMPT && r.labels.size() == 2, "the value dialog's prompt and labels");
+        require(r.prompt == (inverse ? INVERSE_PROMPT : PROMPT) && r.labels.size() == (inverse ? 3u : 2u),
+                "the value dialog's prompt and labels");
     return 0;
 }
