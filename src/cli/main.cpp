@@ -2,12 +2,15 @@
 // command line. Sits on the geometry only.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/check.h"
 #include "cli/rows.h"
 
 #ifndef TOOLAXIS_VERSION
@@ -69,17 +72,38 @@ struct command {
     std::vector<std::string> arguments;
 };
 
+// "FIRST,SECOND" in degrees.
+bool read_pose(const std::string &text, angle_pair &pose)
+{
+    row_fault fault;
+    const std::size_t comma = text.find(',');
+    return comma != std::string::npos && read_number(std::string_view(text).substr(0, comma), pose.first, fault) &&
+           read_number(std::string_view(text).substr(comma + 1), pose.second, fault);
+}
+
+int bad_from(const std::string &text)
+{
+    std::fprintf(stderr, "--from: expected FIRST,SECOND in degrees, got '%s'\nRun with --help for more information.\n",
+                 text.c_str());
+    return EXIT_USAGE;
+}
+
+CLI::Validator machine_check()
+{
+    return CLI::Validator(
+        [](std::string &text) {
+            return find_machine(text.c_str()) ? std::string()
+                                              : "unknown machine '" + text + "'; use 1-9 or one of: " + known_ids();
+        },
+        "MACHINE");
+}
+
 CLI::App *add_rows_command(CLI::App &app, const char *name, const char *description, command &c, bool inverse)
 {
     CLI::App *sub = app.add_subcommand(name, description);
     sub->add_option("-m,--machine", c.machine_text, "Menu entry 1-9 or machine id (see: toolaxis machines)")
         ->required()
-        ->check(CLI::Validator(
-            [](std::string &text) {
-                return find_machine(text.c_str()) ? std::string()
-                                                  : "unknown machine '" + text + "'; use 1-9 or one of: " + known_ids();
-            },
-            "MACHINE"));
+        ->check(machine_check());
     if (inverse)
         sub->add_option("--from", c.from_text, "The pose before the first row, FIRST,SECOND (default 0,0)");
     sub->add_option("--digits", c.digits, "Write N decimals instead of the shortest exact text")
@@ -102,10 +126,24 @@ int main(int argc, char **argv)
     command forward, inverse;
     CLI::App *forward_command = add_rows_command(app, "forward", "Angles to tool axis (i, j, k)", forward, false);
     CLI::App *inverse_command = add_rows_command(app, "inverse", "Tool axis (i, j, k) to the machine's angles", inverse, true);
+    command check;
+    double max_step = 5;
+    std::string csv_path, plot_path;
+    CLI::App *check_command = app.add_subcommand("check", "Check every move of APT / CL files against the machine");
+    check_command->add_option("-m,--machine", check.machine_text, "Menu entry 1-9 or machine id (see: toolaxis machines)")
+        ->required()
+        ->check(machine_check());
+    check_command->add_option("--from", check.from_text, "The pose before the first move, FIRST,SECOND (default 0,0)");
+    check_command->add_option("--max-step", max_step, "Degrees a rotary axis may turn in one feed move (default 5)");
+    check_command->add_option("--csv", csv_path, "Write one row per motion record to this file");
+    check_command->add_option("--plot", plot_path, "Draw both angles against the move number into this SVG file");
+    check_command->add_option("--digits", check.digits, "CSV numbers with N decimals instead of the shortest exact text")
+        ->check(CLI::Range(0, 30));
+    check_command->add_option("files", check.arguments, "CL files (- is standard input; none: standard input)");
     // CLI11 would only say that a subcommand is required.
     const auto named = [&](CLI::App *sub) { return argc > 1 && sub->check_name(argv[1]); };
     if (argc > 1 && argv[1][0] != '-' && app.get_subcommands(named).empty()) {
-        std::fprintf(stderr, "toolaxis: unknown subcommand '%s' (machines, forward, inverse)\n"
+        std::fprintf(stderr, "toolaxis: unknown subcommand '%s' (machines, forward, inverse, check)\n"
                              "Run with --help for more information.\n", argv[1]);
         return EXIT_USAGE;
     }
@@ -119,24 +157,29 @@ int main(int argc, char **argv)
         return std::fflush(stdout) == 0 ? EXIT_FINE : EXIT_USAGE;
     }
 
+    if (check_command->parsed()) {
+        check_options options{find_machine(check.machine_text.c_str()), {0, 0}, max_step, check.digits,
+                              csv_path.empty() ? nullptr : csv_path.c_str(), plot_path.empty() ? nullptr : plot_path.c_str(),
+                              isatty(fileno(stderr)) == 1};
+        if (!check.from_text.empty() && !read_pose(check.from_text, options.from))
+            return bad_from(check.from_text);
+        if (!(max_step > 0) || !std::isfinite(max_step)) {
+            std::fprintf(stderr, "--max-step: expected degrees above 0\nRun with --help for more information.\n");
+            return EXIT_USAGE;
+        }
+        std::vector<const char *> files;
+        for (const std::string &a : check.arguments)
+            files.push_back(a.c_str());
+        return run_check(options, files, stdout, stderr);
+    }
+
     const bool is_inverse = inverse_command->parsed();
     command &c = is_inverse ? inverse : forward;
     (void)forward_command;
     batch_options options{find_machine(c.machine_text.c_str()), is_inverse, {0, 0}, c.digits,
                           c.format == "jsonl" ? JSONL : CSV};
-    if (!c.from_text.empty()) {
-        double pose[2];
-        row_fault fault;
-        const std::size_t comma = c.from_text.find(',');
-        if (comma == std::string::npos ||
-            !read_number(std::string_view(c.from_text).substr(0, comma), pose[0], fault) ||
-            !read_number(std::string_view(c.from_text).substr(comma + 1), pose[1], fault)) {
-            std::fprintf(stderr, "--from: expected FIRST,SECOND in degrees, got '%s'\nRun with --help for more information.\n",
-                         c.from_text.c_str());
-            return EXIT_USAGE;
-        }
-        options.from = {pose[0], pose[1]};
-    }
+    if (!c.from_text.empty() && !read_pose(c.from_text, options.from))
+        return bad_from(c.from_text);
 
     // As many arguments as one row holds, none of them a file: a query.
     const std::size_t wanted = is_inverse ? 3 : 2;

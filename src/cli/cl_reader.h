@@ -1,0 +1,36 @@
+// Records of an APT / CL file: one record a line, "MAJOR/arguments"; a
+// record ending in '$' goes on on the next line; "$$" starts a comment.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/rows.h"
+
+enum record_kind { OTHER_RECORD, MOTION_RECORD, RAPID_RECORD, OPERATION_START, OPERATION_END };
+
+struct cl_record {
+    long line;              // where the record starts
+    record_kind kind;
+    bool from;              // FROM/ rather than GOTO/
+    std::string_view major; // as written, trimmed
+    std::string_view arguments;
+    bool cut_short;         // continued past the end of the file, or too long
+};
+
+class cl_reader {
+public:
+    explicit cl_reader(std::FILE *file) : lines_(file) {}
+    bool next(cl_record &record); // false at the end of the file
+    bool failed() const { return lines_.failed(); }
+    long long bytes_read() const { return lines_.bytes_read(); }
+
+private:
+    line_reader lines_;
+    std::string joined_; // a continued record; keeps its room from record to record
+};
+
+// A motion record's numbers: 3 (a position) or 6 (with the tool axis).
+// Returns the count, or -1 with the fault.
+int read_motion(std::string_view arguments, double (&numbers)[6], row_fault &fault);

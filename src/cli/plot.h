@@ -1,0 +1,28 @@
+// A plot of both angles against the move number, as plain SVG 1.1. A long
+// path is folded into at most COLUMNS columns, each keeping the least and
+// the greatest angle of its moves, so no spike is lost and the file stays
+// small whatever the number of moves.
+#pragma once
+
+#include <cstdio>
+
+#include "geometry/inverse.h"
+
+class path_plot {
+public:
+    static constexpr int COLUMNS = 2000;
+
+    void add(long move, const angle_pair *angles, bool outside, bool jump);
+    // False when the file refuses the text.
+    bool write(std::FILE *out, const char *title, const axis_scheme &scheme) const;
+
+private:
+    struct column {
+        double low[2], high[2];
+        bool any, outside, jump;
+    };
+    column columns_[COLUMNS] = {};
+    int used_ = 0;
+    long per_column_ = 1;
+    long moves_ = 0;
+};
