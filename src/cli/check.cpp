@@ -74,6 +74,13 @@ double arc_to_pole(const direction_cosines &a, const direction_cosines &b, const
     return nearest;
 }
 
+// What a move keeps of its inverse answer.
+struct move_answer {
+    inverse_status status;
+    direction_cosines direction;
+    angle_pair chosen;
+};
+
 class checker {
 public:
     checker(const check_options &options, std::FILE *err, std::FILE *csv)
@@ -130,7 +137,7 @@ private:
         }
     }
 
-    void note(kind k, long line, const inverse_answer *answer, jump_cause cause, const char *what)
+    void note(kind k, long line, const move_answer *answer, jump_cause cause, const char *what)
     {
         if (counts_[k]++ >= SHOWN)
             return;
@@ -176,10 +183,11 @@ private:
         // A move that keeps the axis and the pose gets the same answer.
         if (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j || axis_.k != cached_axis_.k ||
             pose_.first != cached_pose_.first || pose_.second != cached_pose_.second) {
-            answer_ = inverse(scheme_, axis_, pose_);
+            const inverse_answer full = inverse(scheme_, axis_, pose_);
+            answer_ = {full.status, full.direction, full.chosen};
             cached_ = true, cached_axis_ = axis_, cached_pose_ = pose_;
         }
-        const inverse_answer &a = answer_;
+        const move_answer &a = answer_;
         const bool has_angles = a.status != INVERSE_ERROR && a.status != INVERSE_UNREACHABLE;
         double step = NAN;
         jump_cause cause = NO_JUMP;
@@ -217,7 +225,7 @@ private:
         }
     }
 
-    jump_cause jump_of(const inverse_answer &a) const
+    jump_cause jump_of(const move_answer &a) const
     {
         const angle_pair smooth = nearest_unlimited(scheme_, axis_, before_);
         const double over = std::fmax(
@@ -240,7 +248,7 @@ private:
         csv_.text(",status,step,jump\n");
     }
 
-    void csv_row(long line, const double *numbers, const inverse_answer *a, inverse_status status, const double *step,
+    void csv_row(long line, const double *numbers, const move_answer *a, inverse_status status, const double *step,
                  jump_cause cause)
     {
         if (!csv_enabled())
@@ -294,7 +302,7 @@ private:
     bool cached_ = false;
     direction_cosines cached_axis_ = {};
     angle_pair cached_pose_ = {};
-    inverse_answer answer_ = {};
+    move_answer answer_ = {};
 
     long moves_ = 0, rapid_moves_ = 0, feed_moves_ = 0, operations_ = 0, limit_jumps_ = 0, pole_jumps_ = 0;
     std::string operation_names_;

@@ -1,5 +1,7 @@
 #include "cli/cl_reader.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -21,13 +23,19 @@ std::string_view trimmed(std::string_view s)
 // The line without its "$$" comment, trimmed.
 std::string_view without_comment(std::string_view line)
 {
-    const std::size_t comment = line.find("$$");
-    return trimmed(comment == std::string_view::npos ? line : line.substr(0, comment));
+    // Most lines hold no '$' at all: one scan tells.
+    const void *dollar = std::memchr(line.data(), '$', line.size());
+    if (dollar) {
+        const std::size_t comment = line.find("$$", static_cast<std::size_t>(static_cast<const char *>(dollar) - line.data()));
+        if (comment != std::string_view::npos)
+            line = line.substr(0, comment);
+    }
+    return trimmed(line);
 }
 
-bool same_word(std::string_view word, const char *upper)
+bool same_word(std::string_view word, std::string_view upper)
 {
-    const std::size_t n = std::strlen(upper);
+    const std::size_t n = upper.size();
     if (word.size() != n)
         return false;
     for (std::size_t at = 0; at < n; ++at) {
@@ -45,8 +53,9 @@ void classify(cl_record &r, std::string_view text)
     const std::size_t slash = text.find('/');
     r.major = trimmed(text.substr(0, slash));
     r.arguments = slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
-    r.from = same_word(r.major, "FROM");
-    r.kind = r.from || same_word(r.major, "GOTO")   ? MOTION_RECORD
+    const bool go_to = same_word(r.major, "GOTO");
+    r.from = !go_to && same_word(r.major, "FROM");
+    r.kind = go_to || r.from                        ? MOTION_RECORD
              : same_word(r.major, "RAPID")          ? RAPID_RECORD
              : same_word(r.major, "TOOL PATH")      ? OPERATION_START
              : same_word(r.major, "END-OF-PATH")    ? OPERATION_END
@@ -97,8 +106,42 @@ bool cl_reader::next(cl_record &record)
     return true;
 }
 
+namespace {
+
+// Numbers as CAM systems write them, "1.5,-2,+.25": read straight through.
+// Anything else (spaces inside a number, a fault) is left to the careful
+// reading below; -1 then.
+int read_plain_motion(std::string_view arguments, double (&numbers)[6])
+{
+    const char *at = arguments.data(), *const end = at + arguments.size();
+    int count = 0;
+    for (;;) {
+        while (at < end && blank(*at))
+            ++at;
+        if (at < end && *at == '+' && at + 1 < end && at[1] != '+' && at[1] != '-')
+            ++at;
+        double value;
+        const auto r = std::from_chars(at, end, value);
+        if (r.ec != std::errc() || !std::isfinite(value) || count == 6)
+            return -1;
+        numbers[count++] = value;
+        at = r.ptr;
+        while (at < end && blank(*at))
+            ++at;
+        if (at == end)
+            return count;
+        if (*at++ != ',')
+            return -1;
+    }
+}
+
+} // namespace
+
 int read_motion(std::string_view arguments, double (&numbers)[6], row_fault &fault)
 {
+    const int plain = read_plain_motion(arguments, numbers);
+    if (plain >= 0)
+        return plain;
     int count = 0;
     char field[128];
     std::size_t at = 0;
@@ -108,7 +151,10 @@ int read_motion(std::string_view arguments, double (&numbers)[6], row_fault &fau
             trimmed(arguments.substr(at, comma == std::string_view::npos ? comma : comma - at));
         // Spaces may stand anywhere: a field is its text without them.
         std::string_view text = raw;
-        if (raw.find_first_of(" \t") != std::string_view::npos) {
+        bool spaced = false;
+        for (char c : raw)
+            spaced = spaced || blank(c);
+        if (spaced) {
             std::size_t length = 0;
             for (char c : raw)
                 if (!blank(c) && length < sizeof field)

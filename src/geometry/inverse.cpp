@@ -25,6 +25,12 @@ double across(double a, double b)
     return std::sqrt(a * a + b * b);
 }
 
+// The same turn from the other side: atan2(-y, -x) from atan2(y, x).
+double opposite(double radians)
+{
+    return radians > 0 ? radians - PI : radians + PI;
+}
+
 // Tilt from +Z in 0...pi, and whether the direction lies along Z.
 double tilt(const direction_cosines &d, bool &pole)
 {
@@ -38,7 +44,8 @@ bool head_a_head_b(const direction_cosines &d, branches &b)
 {
     const double transverse = across(d.i, d.k);
     const double a = std::atan2(-d.j, transverse);
-    b = {{a, a >= 0 ? PI - a : -PI - a}, {std::atan2(d.i, d.k), std::atan2(-d.i, -d.k)}, transverse < POLE_TOLERANCE};
+    const double second = std::atan2(d.i, d.k);
+    b = {{a, a >= 0 ? PI - a : -PI - a}, {second, opposite(second)}, transverse < POLE_TOLERANCE};
     return true;
 }
 
@@ -47,7 +54,7 @@ bool a_table_c(const direction_cosines &d, branches &b)
 {
     const double a = tilt(d, b.pole);
     b.first[0] = a, b.second[0] = std::atan2(d.i, -d.j);
-    b.first[1] = -a, b.second[1] = std::atan2(-d.i, d.j);
+    b.first[1] = -a, b.second[1] = opposite(b.second[0]);
     return true;
 }
 
@@ -56,7 +63,7 @@ bool head_a_head_c(const direction_cosines &d, branches &b)
 {
     const double a = tilt(d, b.pole);
     b.first[0] = a, b.second[0] = std::atan2(-d.i, d.j);
-    b.first[1] = -a, b.second[1] = std::atan2(d.i, -d.j);
+    b.first[1] = -a, b.second[1] = opposite(b.second[0]);
     return true;
 }
 
@@ -65,7 +72,7 @@ bool tilt_then_turn(const direction_cosines &d, branches &b)
 {
     const double a = tilt(d, b.pole);
     b.first[0] = a, b.second[0] = std::atan2(d.j, d.i);
-    b.first[1] = -a, b.second[1] = std::atan2(-d.j, -d.i);
+    b.first[1] = -a, b.second[1] = opposite(b.second[0]);
     return true;
 }
 
@@ -85,12 +92,13 @@ bool inclined_b(const direction_cosines &d, branches &b, double sign)
     const double c2 = std::cos(QUARTER_PI_APPROX) * std::cos(QUARTER_PI_APPROX);
     const double half =
         std::atan2(transverse, std::sqrt(k * (2 * c2 * k + std::sqrt(4 * c2 * c2 * k * k + transverse * transverse))));
+    // s and u as the forward formula makes them from this B; the mirrored
+    // B = -B has -s and the same u.
+    const double radians = deg_to_rad(rad_to_deg(2 * half));
+    const double u = sign * (1 - std::cos(radians)) / 2;
     for (int n = 0; n < 2; ++n) {
         b.first[n] = n == 0 ? 2 * half : -2 * half;
-        // s and u as the forward formula makes them from this B.
-        const double radians = deg_to_rad(rad_to_deg(b.first[n]));
-        const double s = std::sin(radians) * std::cos(QUARTER_PI_APPROX);
-        const double u = sign * (1 - std::cos(radians)) / 2;
+        const double s = (n == 0 ? 1 : -1) * std::sin(radians) * std::cos(QUARTER_PI_APPROX);
         b.second[n] = std::atan2(s * d.j - u * d.i, s * d.i + u * d.j);
     }
     return true;
@@ -133,12 +141,13 @@ bool normalise(direction_cosines &d)
 {
     if (!std::isfinite(d.i) || !std::isfinite(d.j) || !std::isfinite(d.k))
         return false;
-    const double largest = std::fmax(std::fabs(d.i), std::fmax(std::fabs(d.j), std::fabs(d.k)));
+    const double a = std::fabs(d.i), b = std::fabs(d.j), c = std::fabs(d.k);
+    const double largest = a > b ? (a > c ? a : c) : (b > c ? b : c);
     if (largest == 0)
         return false;
     d = {d.i / largest, d.j / largest, d.k / largest};
-    const double length = std::sqrt(d.i * d.i + d.j * d.j + d.k * d.k);
-    d = {d.i / length, d.j / length, d.k / length};
+    const double scale = 1 / std::sqrt(d.i * d.i + d.j * d.j + d.k * d.k);
+    d = {d.i * scale, d.j * scale, d.k * scale};
     return true;
 }
 
@@ -151,11 +160,19 @@ struct turns {
     bool inside;
 };
 
-turns turns_of(double degrees, angle_range range)
+// Plain comparisons: std::fmin and std::fmax are calls here.
+double held(double v, angle_range range)
 {
-    turns t{{}, 0, true};
+    return v < range.lower ? range.lower : v > range.upper ? range.upper : v;
+}
+
+void turns_of(double degrees, angle_range range, turns &t)
+{
+    t.count = 0;
+    t.inside = true;
     double below = -INFINITY, above = INFINITY;
-    for (int m = -3; m <= 3; ++m) {
+    // Angles come in (-180, 180] and ranges lie within -360...360.
+    for (int m = -2; m <= 2; ++m) {
         const double v = degrees + 360.0 * m;
         if (v < range.lower - BOUND_TOLERANCE) {
             below = v;
@@ -163,7 +180,7 @@ turns turns_of(double degrees, angle_range range)
             if (above == INFINITY)
                 above = v;
         } else if (t.count < 3) {
-            t.value[t.count++] = std::fmin(std::fmax(v, range.lower), range.upper) + 0.0; // no -0
+            t.value[t.count++] = held(v, range) + 0.0; // no -0
         }
     }
     if (t.count == 0) {
@@ -171,12 +188,11 @@ turns turns_of(double degrees, angle_range range)
         t.value[t.count++] = below;
         t.value[t.count++] = above;
     }
-    return t;
 }
 
 double excess(double v, angle_range range)
 {
-    return std::fmax(0.0, std::fmax(range.lower - v, v - range.upper));
+    return v < range.lower ? range.lower - v : v > range.upper ? v - range.upper : 0;
 }
 
 double distance(angle_pair a, angle_pair b)
@@ -217,7 +233,12 @@ bool in_travel(const axis_scheme &scheme, int field, double degrees)
 
 inverse_answer inverse(const axis_scheme &scheme, direction_cosines direction, angle_pair previous)
 {
-    inverse_answer answer{INVERSE_ERROR, direction, {NAN, NAN}, 0, {}};
+    // Only the first solution_count solutions are ever read: no zeroing.
+    inverse_answer answer;
+    answer.status = INVERSE_ERROR;
+    answer.direction = direction;
+    answer.chosen = {NAN, NAN};
+    answer.solution_count = 0;
     if (!normalise(direction))
         return answer;
     answer.direction = direction;
@@ -228,28 +249,38 @@ inverse_answer inverse(const axis_scheme &scheme, direction_cosines direction, a
     }
     const angle_range ranges[2] = {answer_range(scheme, 0), answer_range(scheme, 1)};
     // At a pole the second axis keeps its place, held to its travel.
-    const double kept = std::fmin(std::fmax(previous.second, ranges[1].lower), ranges[1].upper);
+    const double kept = held(previous.second, ranges[1]);
 
+    turns firsts[2], seconds[2];
+    bool any_inside = false;
+    for (int n = 0; n < 2; ++n) {
+        turns_of(rad_to_deg(b.first[n]), ranges[0], firsts[n]);
+        if (b.pole)
+            seconds[n].value[0] = std::isnan(kept) ? 0.0 : kept, seconds[n].count = 1, seconds[n].inside = true;
+        else
+            turns_of(rad_to_deg(b.second[n]), ranges[1], seconds[n]);
+        any_inside = any_inside || (firsts[n].inside && seconds[n].inside);
+    }
     bool found_inside = false;
     double best_excess = INFINITY, best_distance = INFINITY;
     angle_pair seen[2 * 3 * 3];
     int seen_count = 0;
     for (int n = 0; n < 2; ++n) {
-        const turns firsts = turns_of(rad_to_deg(b.first[n]), ranges[0]);
-        turns seconds = turns_of(rad_to_deg(b.second[n]), ranges[1]);
-        if (b.pole)
-            seconds = {{std::isnan(kept) ? 0.0 : kept}, 1, true};
-        for (int f = 0; f < firsts.count; ++f)
-            for (int s = 0; s < seconds.count; ++s) {
-                const angle_pair pair = {firsts.value[f], seconds.value[s]};
+        // With a solution inside, those beyond the travel do not matter.
+        if (any_inside && !(firsts[n].inside && seconds[n].inside))
+            continue;
+        for (int f = 0; f < firsts[n].count; ++f)
+            for (int s = 0; s < seconds[n].count; ++s) {
+                const angle_pair pair = {firsts[n].value[f], seconds[n].value[s]};
                 bool repeated = false;
                 for (int x = 0; x < seen_count && !repeated; ++x)
                     repeated = same_pair(seen[x], pair);
                 if (repeated)
                     continue;
                 seen[seen_count++] = pair;
-                const bool inside = firsts.inside && seconds.inside;
-                const double over = std::fmax(excess(pair.first, ranges[0]), excess(pair.second, ranges[1]));
+                const bool inside = firsts[n].inside && seconds[n].inside;
+                const double over_first = excess(pair.first, ranges[0]), over_second = excess(pair.second, ranges[1]);
+                const double over = over_first > over_second ? over_first : over_second;
                 const double away = distance(pair, previous);
                 if (inside) {
                     answer.solutions[answer.solution_count++] = pair;

@@ -1,0 +1,120 @@
+// toolaxis check over a generated ten-million-move CL file, against a plain
+// reader that only reads the file and parses every motion record's numbers
+// with std::from_chars.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/check.h"
+
+namespace {
+
+constexpr long MOVES = 10000000;
+
+struct cl_file {
+    std::string path;
+    long long bytes = 0;
+    cl_file()
+    {
+        char dir[] = "/tmp/toolaxis-check-bench-XXXXXX";
+        if (!mkdtemp(dir))
+            std::abort();
+        path = std::string(dir) + "/path.cls";
+        std::FILE *f = std::fopen(path.c_str(), "w");
+        char line[160];
+        for (long m = 0; m < MOVES; ++m) {
+            if (m % 1000000 == 0)
+                std::fprintf(f, "TOOL PATH/OPERATION_%ld,TOOL,BALL_MILL\nFEDRAT/MMPM,2500.0000\n", m / 1000000);
+            if (m % 1000 == 0)
+                std::fputs("RAPID\n", f);
+            // A tilt sweeping 0..40 degrees while the axis turns round.
+            const double tilt = (20 + 20 * std::sin(m * 1e-4)) * 3.141592653589793 / 180, turn = m * 2e-4;
+            const double x = std::fmod(m * 0.01, 200.0) - 100, y = std::fmod(m * 0.003, 80.0), z = 5 * std::sin(m * 1e-3);
+            if (m % 10 == 9)
+                std::snprintf(line, sizeof line, "GOTO/%.4f,%.4f,%.4f\n", x, y, z);
+            else
+                std::snprintf(line, sizeof line, "GOTO/%.4f,%.4f,%.4f,%.7f,%.7f,%.7f\n", x, y, z,
+                              std::sin(tilt) * std::cos(turn), std::sin(tilt) * std::sin(turn), std::cos(tilt));
+            std::fputs(line, f);
+        }
+        std::fputs("END-OF-PATH\n", f);
+        std::fclose(f);
+        struct stat s;
+        stat(path.c_str(), &s);
+        bytes = s.st_size;
+    }
+    ~cl_file()
+    {
+        std::remove(path.c_str());
+        rmdir(path.substr(0, path.rfind('/')).c_str());
+    }
+};
+
+const cl_file &file()
+{
+    static const cl_file f;
+    return f;
+}
+
+void figures(benchmark::State &state)
+{
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * MOVES);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file().bytes);
+}
+
+void toolaxis_check(benchmark::State &state)
+{
+    std::FILE *out = std::fopen("/dev/null", "w");
+    const check_options options{&machine_table[2], {0, 0}, 5, -1, nullptr, nullptr, false};
+    const std::vector<const char *> files = {file().path.c_str()}; // made before the clock runs
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run_check(options, files, out, out));
+    std::fclose(out);
+    figures(state);
+}
+BENCHMARK(toolaxis_check)->Unit(benchmark::kMillisecond);
+
+// Reads the file in large blocks and parses the numbers of every GOTO.
+void plain_reader(benchmark::State &state)
+{
+    static char block[1 << 20];
+    file();
+    for (auto _ : state) {
+        std::FILE *in = std::fopen(file().path.c_str(), "rb");
+        double sum = 0;
+        std::size_t kept = 0;
+        for (std::size_t got; (got = std::fread(block + kept, 1, sizeof block - kept, in)) > 0 || kept > 0;) {
+            const char *at = block, *end = block + kept + got;
+            for (const char *feed; (feed = static_cast<const char *>(std::memchr(at, '\n', end - at))); at = feed + 1) {
+                if (std::strncmp(at, "GOTO/", 5) != 0)
+                    continue;
+                for (const char *p = at + 5; p < feed;) {
+                    double v;
+                    p = std::from_chars(p, feed, v).ptr;
+                    sum += v;
+                    if (p < feed && *p == ',')
+                        ++p;
+                    else
+                        break;
+                }
+            }
+            kept = static_cast<std::size_t>(end - at);
+            std::memmove(block, at, kept);
+            if (got == 0)
+                break;
+        }
+        std::fclose(in);
+        benchmark::DoNotOptimize(sum);
+    }
+    figures(state);
+}
+BENCHMARK(plain_reader)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# toolaxis check end to end over small CL files, one for each problem, and
+# over awkward files: empty, without motion, CR LF, a record going on past
+# the end, a 1 MB line; the CSV against a rotation model, the plot rendered
+# and its marks where the problems are, the progress line on a terminal only.
+set -uo pipefail
+toolaxis=$1
+here=$(cd "$(dirname "$0")" && pwd)
+paths=$here/paths
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
+# run NAME STATUS ARGS...: runs toolaxis check, keeps out and err in $work.
+run() {
+  local name=$1 status=$2
+  shift 2
+  "$toolaxis" check "$@" >"$work/out" 2>"$work/err"
+  local code=$?
+  if [ "$code" != "$status" ]; then
+    fail "$name: exit $code, wanted $status"; cat "$work/out" "$work/err"; return 1
+  fi
+  echo "ok   $name"
+}
+has() { # has NAME FILE LINE: FILE holds LINE exactly
+  grep -q -x -F -- "$3" "$2" || { fail "$1: no line '$3' in"; cat "$2"; }
+}
+
+run "a realistic path is fine" 0 -m dmu-125pa --from 0,90 --csv "$work/realistic.csv" "$paths/realistic.cls"
+has "realistic moves" "$work/out" "moves      23: 2 rapid, 21 feed; 2 operations: VARIABLE_CONTOUR, FINISH_WALL"
+has "realistic problems" "$work/out" "problems   outside 0, unreachable 0, error 0, jump 0 (limit 0, pole 0, branch 0); pole moves 0"
+has "realistic verdict" "$work/out" "verdict    fine"
+[ "$(wc -l <"$work/realistic.csv")" = 24 ] || fail "realistic: CSV rows"
+has "realistic CSV header" "$work/realistic.csv" "line,x,y,z,i,j,k,A,C,status,step,jump"
+# The continued record starts on line 18; a move without an axis keeps the one before.
+grep -q '^18,11.5,0.3,4.7,-0.2033683,-0.0432273,0.9781476,' "$work/realistic.csv" || fail "realistic: continued record"
+grep -q '^14,10,0,20,-0.052336,0,0.9986295,' "$work/realistic.csv" || fail "realistic: axis kept"
+python3 "$here/model.py" 3 "$work/realistic.csv" || fail "realistic: angles do not give the axes back"
+
+run "tilted beyond A's travel is outside" 1 -m 3 "$paths/outside.cls"
+grep -q '^problems   outside 1, ' "$work/out" || fail "outside count"
+grep -q -E "^  outside +$paths/outside.cls:3  A -150.000, C 0.000$" "$work/out" || fail "outside example"
+
+run "below the horizon is unreachable" 1 -m dmu-50ev "$paths/below_horizon.cls"
+grep -q '^problems   outside 0, unreachable 1, error 0, ' "$work/out" || fail "unreachable count"
+
+run "C winding past its end must unwind" 1 -m dmu-125pa --from -30,340 --csv "$work/winding.csv" --plot "$work/winding.svg" "$paths/winding.cls"
+grep -q 'jump 1 (limit 1, pole 0, branch 0)' "$work/out" || fail "winding: one limit jump"
+# C reaches 360 on line 7; the next move, C 364, is C 4 after a whole turn back.
+grep -q -E "^  jump +$paths/winding.cls:8  A -30.000 -> -30.000, C 360.000 -> 4.000 \(limit\)$" "$work/out" \
+  || fail "winding example"
+grep -q '^8,6,0,5,-0.0348782,0.498782,0.8660254,.*,ok,356.0000039458[0-9]*,limit$' "$work/winding.csv" \
+  || fail "winding: CSV step and cause"
+
+run "across the pole on a feed move" 1 -m dmu-50ev --plot "$work/pole.svg" "$paths/pole_feed.cls"
+grep -q -E 'jump [1-9] \(limit 0, pole [1-9], branch 0\)' "$work/out" || fail "pole jumps"
+run "the same swing on rapid moves is no jump" 0 -m dmu-50ev "$paths/pole_rapid.cls"
+grep -q 'jump 0 ' "$work/out" || fail "rapid: no jump"
+
+run "malformed records are errors with their line, and the check goes on" 1 -m 3 --csv "$work/bad.csv" "$paths/malformed.cls"
+for line in "toolaxis: $paths/malformed.cls:3: GOTO needs 3 or 6 numbers, found 2" \
+            "toolaxis: $paths/malformed.cls:4: not a number: 'x'" \
+            "toolaxis: $paths/malformed.cls:5: not a finite number: 'nan'" \
+            "toolaxis: $paths/malformed.cls:6: number out of range: '1e999'" \
+            "toolaxis: $paths/malformed.cls:7: GOTO needs 3 or 6 numbers, found 7" \
+            "toolaxis: $paths/malformed.cls:8: a zero tool axis has no direction"; do
+  has "malformed stderr" "$work/err" "$line"
+done
+has "malformed: every record has its row" "$work/bad.csv" "3,,,,,,,,,error,,"
+[ "$(wc -l <"$work/bad.csv")" = 9 ] || fail "malformed: CSV rows"
+grep -q '^problems   outside 0, unreachable 0, error 7, ' "$work/out" || fail "malformed: error count"
+
+run "an empty file" 0 -m 3 "$paths/empty.cls"
+has "empty" "$work/out" "moves      0: 0 rapid, 0 feed; 0 operations"
+run "a file without motion" 0 -m 3 "$paths/no_motion.cls"
+has "no motion" "$work/out" "moves      0: 0 rapid, 0 feed; 1 operation: EMPTY"
+run "CR LF line ends" 0 -m 3 --from 0,90 --csv "$work/crlf.csv" "$paths/crlf.cls"
+has "CR LF rows" "$work/crlf.csv" "3,1,0,10,-0.1045285,0,0.9945219,-6.000002167688554,90.00000153523452,ok,2.9999995086390974,"
+run "a record going on past the end of the file" 1 -m 3 "$paths/continued_at_end.cls"
+has "continued at end" "$work/err" "toolaxis: $paths/continued_at_end.cls:2: the record goes on past the end of the file"
+{ printf 'PAINT/'; head -c 1000000 /dev/zero | tr '\0' 'x'; printf '\nGOTO/1,2,3,0,0,1\nGOTO/1,2,3,%*s0,0,1\n' 1000000 ''; } >"$work/long.cls"
+run "1 MB lines" 0 -m 3 "$work/long.cls"
+has "long lines" "$work/out" "moves      2: 0 rapid, 2 feed; 0 operations"
+run "standard input" 0 -m 3 - <"$paths/empty.cls"
+
+# Usage and read errors: exit 2.
+run "missing machine" 2 "$paths/empty.cls"
+run "unknown machine" 2 -m nope "$paths/empty.cls"
+run "a file that cannot be read" 2 -m 3 "$work/missing.cls"
+grep -q "cannot open $work/missing.cls" "$work/err" || fail "missing file named"
+run "a bad --max-step" 2 -m 3 --max-step 0 "$paths/empty.cls"
+run "a bad --from" 2 -m 3 --from x "$paths/empty.cls"
+run "a CSV that cannot be written" 2 -m 3 --csv "$work/no/such/dir.csv" "$paths/empty.cls"
+
+# The plot: SVG that renders, no script, marks where the problems are.
+for svg in winding pole; do
+  rsvg-convert "$work/$svg.svg" -o "$work/$svg.png" || fail "$svg.svg does not render"
+  grep -q '<script' "$work/$svg.svg" && fail "$svg.svg has a script"
+done
+python3 - "$work/winding.svg" "$work/pole.svg" <<'PY' || fail "plot marks"
+import sys, xml.etree.ElementTree as ET
+ns = {"s": "http://www.w3.org/2000/svg"}
+def marks(path, kind):
+    root = ET.parse(path).getroot()
+    assert root.get("version") == "1.1", "SVG 1.1"
+    title = root.find("s:text", ns).text
+    assert "on " in title, title
+    return sorted({int(e.get("data-move")) for e in root.iter() if e.get("class") == kind})
+# winding.cls: the 7th move (index 6) unwinds C; pole_feed.cls: moves 1 to 5 swing C.
+assert marks(sys.argv[1], "jump") == [6], marks(sys.argv[1], "jump")
+assert marks(sys.argv[1], "outside") == [], "no outside"
+assert marks(sys.argv[2], "jump") == [1, 2, 3, 4, 5], marks(sys.argv[2], "jump")
+print("ok   plot marks")
+PY
+
+# Progress: never on a pipe; on a terminal once the check takes over a second.
+mkfifo "$work/slow.cls"
+moves() { awk -v n="$1" 'BEGIN { for (m = 0; m < n; ++m) printf "GOTO/%d,0,0,0,0,1\n", m }'; }
+{ moves 5000; sleep 1.5; moves 40000; } >"$work/slow.cls" &
+"$toolaxis" check -m 3 "$work/slow.cls" >/dev/null 2>"$work/err"
+wait
+[ -s "$work/err" ] && fail "progress drawn on a pipe: $(cat "$work/err")"
+{ moves 5000; sleep 1.5; moves 40000; } >"$work/slow.cls" &
+script -q -e -c "$toolaxis check -m 3 $work/slow.cls" /dev/null >"$work/tty" </dev/null
+wait
+grep -q 'moves/s' "$work/tty" || fail "no progress line on a terminal"
+grep -q $'\r\033\[K' "$work/tty" || fail "the progress line is not cleared"
+grep -q '^moves      45000: ' <(tr -d '\r' <"$work/tty") || fail "summary after the progress line"
+
+[ "$failures" = 0 ] && echo "all check cases pass" || { echo "$failures failing"; exit 1; }

@@ -1,0 +1,121 @@
+// toolaxis check over any bytes as a CL file, with its CSV and plot: no
+// crash, no leak, and every motion record gets its CSV row.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "cli/check.h"
+
+namespace {
+
+struct scratch {
+    std::string dir, input, csv, plot;
+    scratch()
+    {
+        char pattern[] = "/tmp/toolaxis-check-fuzz-XXXXXX";
+        if (!mkdtemp(pattern))
+            std::abort();
+        dir = pattern;
+        input = dir + "/path.cls", csv = dir + "/moves.csv", plot = dir + "/plot.svg";
+    }
+    ~scratch()
+    {
+        for (const std::string &f : {input, csv, plot})
+            std::remove(f.c_str());
+        rmdir(dir.c_str());
+    }
+};
+
+void require(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+long count_lines(const std::string &path)
+{
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    long lines = 0;
+    for (int c; f && (c = std::fgetc(f)) != EOF;)
+        lines += c == '\n';
+    if (f)
+        std::fclose(f);
+    return lines;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static const scratch files;
+    static std::FILE *null_out = std::fopen("/dev/null", "w");
+    if (size == 0)
+        return 0;
+    // The first byte picks the machine and the jump step.
+    const machine &m = machine_table[data[0] % MACHINE_COUNT];
+    std::FILE *in = std::fopen(files.input.c_str(), "wb");
+    std::fwrite(data + 1, 1, size - 1, in);
+    std::fclose(in);
+
+    const check_options options{&m, {0, 0}, 1.0 + data[0] / 16, -1, files.csv.c_str(), files.plot.c_str(), false};
+    const int status = run_check(options, {files.input.c_str()}, null_out, null_out);
+    require(status == 0 || status == 1, "a readable file gets a verdict");
+
+    // One CSV row per motion record: count GOTO and FROM records by hand.
+    long motions = 0;
+    std::string record;
+    bool continued = false;
+    const auto finish = [&](std::string text) {
+        std::size_t start = text.find_first_not_of(" \t");
+        if (start == std::string::npos)
+            return;
+        text = text.substr(start);
+        const std::string major = text.substr(0, text.find('/'));
+        std::string word;
+        for (char c : major)
+            word += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        while (!word.empty() && (word.back() == ' ' || word.back() == '\t'))
+            word.pop_back();
+        motions += word == "GOTO" || word == "FROM";
+    };
+    std::string line;
+    const auto end_line = [&] {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t comment = line.find("$$");
+        std::string text = comment == std::string::npos ? line : line.substr(0, comment);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+            text.pop_back();
+        const bool goes_on = !text.empty() && text.back() == '$';
+        if (goes_on)
+            text.pop_back();
+        if (!continued && !goes_on) {
+            finish(text);
+        } else {
+            if (!continued)
+                record.clear();
+            record += text;
+            continued = goes_on;
+            if (!goes_on)
+                finish(record);
+        }
+        line.clear();
+    };
+    for (std::size_t n = 1; n < size; ++n) {
+        if (data[n] == '\n')
+            end_line();
+        else
+            line += static_cast<char>(data[n]);
+    }
+    if (!line.empty())
+        end_line();
+    if (continued)
+        finish(record);
+    require(count_lines(files.csv) == motions + 1, "a CSV row for every motion record");
+    return 0;
+}
