@@ -104,19 +104,26 @@ bool path_plot::write(std::FILE *out, const char *title, const axis_scheme &sche
         std::fprintf(out, "<rect class=\"travel\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" "
                           "fill=\"#d9f0d9\"/>\n",
                      LEFT, y_of(travel.upper), plot_width, y_of(travel.lower) - y_of(travel.upper));
-        // Outside stretches and jumps, under the angles.
+        // Outside stretches, each one band, and jumps, under the angles.
         for (int n = 0; n < used_; ++n) {
-            const column &c = columns_[n];
+            if (!columns_[n].outside || (n > 0 && columns_[n - 1].outside))
+                continue;
+            int last = n;
+            while (last + 1 < used_ && columns_[last + 1].outside)
+                ++last;
             const double x0 = x_of(static_cast<double>(n) * per_column_);
-            const double x1 = x_of(static_cast<double>(n + 1) * per_column_);
-            if (c.outside)
-                std::fprintf(out, "<rect class=\"outside\" data-move=\"%ld\" x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" "
-                                  "height=\"%.1f\" fill=\"#f4a0a0\"/>\n",
-                             n * per_column_, x0, top, x1 - x0 > 1 ? x1 - x0 : 1, PANEL);
-            if (c.jump)
-                std::fprintf(out, "<line class=\"jump\" data-move=\"%ld\" x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" "
-                                  "y2=\"%.1f\" stroke=\"#e07000\" stroke-width=\"2\"/>\n",
-                             n * per_column_, (x0 + x1) / 2, top, (x0 + x1) / 2, bottom);
+            const double x1 = x_of(static_cast<double>(last + 1) * per_column_);
+            std::fprintf(out, "<rect class=\"outside\" data-move=\"%ld\" data-end=\"%ld\" x=\"%.2f\" y=\"%.1f\" "
+                              "width=\"%.2f\" height=\"%.1f\" fill=\"#f4a0a0\"/>\n",
+                         n * per_column_, (last + 1) * per_column_, x0, top, x1 - x0 > 1 ? x1 - x0 : 1, PANEL);
+        }
+        for (int n = 0; n < used_; ++n) {
+            if (!columns_[n].jump)
+                continue;
+            const double x = x_of((n + 0.5) * static_cast<double>(per_column_));
+            std::fprintf(out, "<line class=\"jump\" data-move=\"%ld\" x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" "
+                              "y2=\"%.1f\" stroke=\"#e07000\" stroke-width=\"2\"/>\n",
+                         n * per_column_, x, top, x, bottom);
         }
         std::fprintf(out, "<path class=\"angles\" fill=\"none\" stroke=\"#1f4fb4\" stroke-width=\"1.2\" d=\"");
         bool open = false;

@@ -38,7 +38,7 @@ grep -q '^18,11.5,0.3,4.7,-0.2033683,-0.0432273,0.9781476,' "$work/realistic.csv
 grep -q '^14,10,0,20,-0.052336,0,0.9986295,' "$work/realistic.csv" || fail "realistic: axis kept"
 python3 "$here/model.py" 3 "$work/realistic.csv" || fail "realistic: angles do not give the axes back"
 
-run "tilted beyond A's travel is outside" 1 -m 3 "$paths/outside.cls"
+run "tilted beyond A's travel is outside" 1 -m 3 --plot "$work/outside.svg" "$paths/outside.cls"
 grep -q '^problems   outside 1, ' "$work/out" || fail "outside count"
 grep -q -E "^  outside +$paths/outside.cls:3  A -150.000, C 0.000$" "$work/out" || fail "outside example"
 
@@ -94,11 +94,16 @@ run "a bad --from" 2 -m 3 --from x "$paths/empty.cls"
 run "a CSV that cannot be written" 2 -m 3 --csv "$work/no/such/dir.csv" "$paths/empty.cls"
 
 # The plot: SVG that renders, no script, marks where the problems are.
-for svg in winding pole; do
+awk 'BEGIN { for (m = 0; m < 300000; ++m) printf "GOTO/%d,0,0,%.6f,%.6f,0.8\n", m % 100, 0.6 * sin(m / 500), 0.6 * cos(m / 500) }' >"$work/long_path.cls"
+# 300,000 moves turning the axis round 95 and a half times: C unwinds 95 times.
+run "a long path" 1 -m 3 --plot "$work/long.svg" "$work/long_path.cls"
+grep -q 'jump 95 (limit 95, pole 0, branch 0)' "$work/out" || fail "long path: unwinds"
+[ "$(stat -c %s "$work/long.svg")" -lt 1000000 ] || fail "the plot of 300,000 moves is 1 MB or more"
+for svg in winding pole outside long; do
   rsvg-convert "$work/$svg.svg" -o "$work/$svg.png" || fail "$svg.svg does not render"
   grep -q '<script' "$work/$svg.svg" && fail "$svg.svg has a script"
 done
-python3 - "$work/winding.svg" "$work/pole.svg" <<'PY' || fail "plot marks"
+python3 - "$work/winding.svg" "$work/pole.svg" "$work/outside.svg" <<'PY' || fail "plot marks"
 import sys, xml.etree.ElementTree as ET
 ns = {"s": "http://www.w3.org/2000/svg"}
 def marks(path, kind):
@@ -111,6 +116,10 @@ def marks(path, kind):
 assert marks(sys.argv[1], "jump") == [6], marks(sys.argv[1], "jump")
 assert marks(sys.argv[1], "outside") == [], "no outside"
 assert marks(sys.argv[2], "jump") == [1, 2, 3, 4, 5], marks(sys.argv[2], "jump")
+# outside.cls: the second move (index 1) alone is beyond the travel.
+root = ET.parse(sys.argv[3]).getroot()
+bands = [(int(e.get("data-move")), int(e.get("data-end"))) for e in root.iter() if e.get("class") == "outside"]
+assert bands == [(1, 2), (1, 2)], bands  # one band in each panel
 print("ok   plot marks")
 PY
 
