@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "fake_host/fake_host.h"
 
 #include "fake_host/win1251.h"
 
@@ -29,4 +32,21 @@ inline std::string screen(const char *heading)
 inline std::string warning(const char *text)
 {
     return to_1251(std::string("\n\t\t!Warning! Лимит оси ") + text);
+}
+
+// The headings of schemes 1 to 7, the same on both user functions' screens.
+inline const char *const H1 = "\t\tMA655c5,ФП14V7,FSQV80KR - оси A,B (голова)";
+inline const char *const H2 = "\t\tDMU-50eV оси B(стол),C(стол)";
+inline const char *const H3 = "\t\tDMU-125PA оси A(голова),C(стол)";
+inline const char *const H4 = "\t\tDMU-125P и DMU-200P оси B(голова),C(стол)";
+inline const char *const H5 = "\t\tRFP-6K оси A(голова),C(голова)";
+inline const char *const H6 = "\t\tNC-1325IP оси B(голова),C(голова)";
+inline const char *const H7 = "\t\tVariaxis 630-5x оси A(стол),C(стол)";
+
+inline fake_script menu_then_values(std::vector<int> menu, std::vector<value_reply> values)
+{
+    fake_script s;
+    s.menu = std::move(menu);
+    s.values = std::move(values);
+    return s;
 }

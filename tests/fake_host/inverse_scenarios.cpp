@@ -17,13 +17,6 @@ std::string inverse_header()
     return header(RELEASE, CREDIT, COMPUTATION);
 }
 
-const char *const H1 = "\t\tMA655c5,ФП14V7,FSQV80KR - оси A,B (голова)";
-const char *const H2 = "\t\tDMU-50eV оси B(стол),C(стол)";
-const char *const H3 = "\t\tDMU-125PA оси A(голова),C(стол)";
-const char *const H4 = "\t\tDMU-125P и DMU-200P оси B(голова),C(стол)";
-const char *const H5 = "\t\tRFP-6K оси A(голова),C(голова)";
-const char *const H6 = "\t\tNC-1325IP оси B(голова),C(голова)";
-const char *const H7 = "\t\tVariaxis 630-5x оси A(стол),C(стол)";
 const char *const H8 = "\t\tПеревод: (i,j,k) -> Сферические координаты";
 
 // "A= -30.000" and "C= 90.000" as two echo lines.
@@ -48,14 +41,6 @@ std::string pass(const char *i, const char *j, const char *k, const std::string 
 {
     return to_1251("\n Направляющие косинусы:.........") + "\n i=" + i + " " + "\n j=" + j + " " + "\n k=" + k +
            " " + warnings + to_1251("\n Углы:.........") + after_caption + "\n ";
-}
-
-fake_script menu_then_values(std::vector<int> menu, std::vector<value_reply> values)
-{
-    fake_script s;
-    s.menu = std::move(menu);
-    s.values = std::move(values);
-    return s;
 }
 
 value_reply vector(double i, double j, double k)

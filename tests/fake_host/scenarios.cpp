@@ -29,22 +29,7 @@ std::string pass(const std::string &first, const std::string &second, const char
            "\n k=" + k + " " + "\n ";
 }
 
-const char *const H1 = "\t\tMA655c5,ФП14V7,FSQV80KR - оси A,B (голова)";
-const char *const H2 = "\t\tDMU-50eV оси B(стол),C(стол)";
-const char *const H3 = "\t\tDMU-125PA оси A(голова),C(стол)";
-const char *const H4 = "\t\tDMU-125P и DMU-200P оси B(голова),C(стол)";
-const char *const H5 = "\t\tRFP-6K оси A(голова),C(голова)";
-const char *const H6 = "\t\tNC-1325IP оси B(голова),C(голова)";
-const char *const H7 = "\t\tVariaxis 630-5x оси A(стол),C(стол)";
 const char *const H8 = "\t\tПеревод: Сферические координаты -> (i,j,k)";
-
-fake_script menu_then_values(std::vector<int> menu, std::vector<value_reply> values)
-{
-    fake_script s;
-    s.menu = std::move(menu);
-    s.values = std::move(values);
-    return s;
-}
 
 value_reply edited(double first, double second)
 {
