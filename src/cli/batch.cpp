@@ -1,6 +1,7 @@
 #include "cli/batch.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "cli/rows.h"
@@ -44,6 +45,11 @@ public:
             return a.status;
         }
         const direction_cosines d = scheme_.formula(values[0], values[1]);
+        // Angles so large that their radians overflow give no direction.
+        if (!std::isfinite(d.i) || !std::isfinite(d.j) || !std::isfinite(d.k)) {
+            write(values, nullptr, INVERSE_ERROR);
+            return INVERSE_ERROR;
+        }
         const double answer[3] = {d.i, d.j, d.k};
         const inverse_status status =
             in_travel(scheme_, 0, values[0]) && in_travel(scheme_, 1, values[1]) ? INVERSE_OK : INVERSE_OUTSIDE;
@@ -52,6 +58,12 @@ public:
     }
 
     bool finish() { return out_.flush(); }
+
+    // Why a row that was read gave no answer.
+    const char *no_answer() const
+    {
+        return options_.inverse ? "a zero vector has no direction" : "an angle too large to compute its cosines";
+    }
 
 private:
     template <class... T> void line(const T &...parts) { (out_.text(parts), ...); }
@@ -129,7 +141,7 @@ int run_query(const batch_options &options, const std::vector<const char *> &fie
     }
     const inverse_status status = writer.row(values, count);
     if (status == INVERSE_ERROR && count >= 0)
-        std::fprintf(err, "toolaxis: a zero vector has no direction\n");
+        std::fprintf(err, "toolaxis: %s\n", writer.no_answer());
     if (!writer.finish() || std::fflush(out) != 0)
         return write_failed(err);
     return fine(status) ? EXIT_FINE : EXIT_PROBLEM;
@@ -182,7 +194,7 @@ int run_batch(const batch_options &options, const std::vector<const char *> &fil
             }
             const inverse_status status = writer.row(values, count);
             if (status == INVERSE_ERROR && count == wanted)
-                complain(err, name, reader.line_number(), "a zero vector has no direction");
+                complain(err, name, reader.line_number(), writer.no_answer());
             all_fine = all_fine && fine(status);
         }
         const bool failed = reader.failed();

@@ -405,6 +405,17 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
 {
     static const std::vector<const char *> STANDARD_INPUT = {"-"};
     const std::vector<const char *> &names = files.empty() ? STANDARD_INPUT : files;
+    // A CSV or plot written over an input would destroy the CL file.
+    for (const char *output : {options.csv_path, options.plot_path}) {
+        struct stat o, i;
+        if (!output || stat(output, &o) != 0)
+            continue;
+        for (const char *name : names)
+            if (std::strcmp(name, "-") != 0 && stat(name, &i) == 0 && i.st_dev == o.st_dev && i.st_ino == o.st_ino) {
+                std::fprintf(err, "toolaxis: %s is an input; it will not be written over\n", output);
+                return EXIT_USAGE;
+            }
+    }
     std::FILE *csv = nullptr;
     if (options.csv_path && !(csv = std::fopen(options.csv_path, "wb"))) {
         std::fprintf(err, "toolaxis: cannot write %s: %s\n", options.csv_path, std::strerror(errno));

@@ -91,6 +91,9 @@ run "a file that cannot be read" 2 -m 3 "$work/missing.cls"
 grep -q "cannot open $work/missing.cls" "$work/err" || fail "missing file named"
 run "a bad --max-step" 2 -m 3 --max-step 0 "$paths/empty.cls"
 run "a bad --from" 2 -m 3 --from x "$paths/empty.cls"
+cp "$paths/winding.cls" "$work/keep.cls"
+run "an output over an input" 2 -m 3 --csv "$work/keep.cls" "$work/keep.cls"
+cmp -s "$paths/winding.cls" "$work/keep.cls" || fail "the input was written over"
 run "a CSV that cannot be written" 2 -m 3 --csv "$work/no/such/dir.csv" "$paths/empty.cls"
 
 # The plot: SVG that renders, no script, marks where the problems are.

@@ -100,6 +100,8 @@ check "inverse query, shortest numbers, inputs as read" 0 "" "i,j,k,A,C,status
 0,0,2,0,0,pole" "" -- inverse -m 3 +0 0e5 2.000
 check "inverse query, zero vector" 1 "" "i,j,k,A,C,status
 0,0,0,,,error" "zero vector" -- inverse -m 3 0 0 0
+check "forward query, angles whose radians overflow" 1 "" "A,C,i,j,k,status
+1e+308,-1e+308,,,,error" "an angle too large" -- forward -m 3 1e308 -1e308
 check "inverse query, NaN" 1 "" "i,j,k,A,C,status
 ,,,,,error" "not a finite number: 'nan'" -- inverse -m 3 nan 0 1
 
