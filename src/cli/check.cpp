@@ -192,7 +192,9 @@ private:
         double step = NAN;
         jump_cause cause = NO_JUMP;
         if (has_angles && has_before_) {
-            step = std::fmax(std::fabs(a.chosen.first - before_.first), std::fabs(a.chosen.second - before_.second));
+            const double first = std::fabs(a.chosen.first - before_.first);
+            const double second = std::fabs(a.chosen.second - before_.second);
+            step = first > second ? first : second;
             if (!rapid && step > options_.max_step)
                 cause = jump_of(a);
         }
@@ -217,7 +219,8 @@ private:
         if (has_angles) {
             const double v[2] = {a.chosen.first, a.chosen.second};
             for (int f = 0; f < 2; ++f)
-                used_low_[f] = std::fmin(used_low_[f], v[f]), used_high_[f] = std::fmax(used_high_[f], v[f]);
+                used_low_[f] = v[f] < used_low_[f] ? v[f] : used_low_[f],
+                used_high_[f] = v[f] > used_high_[f] ? v[f] : used_high_[f];
             pose_ = a.chosen;
             before_ = a.chosen;
             before_axis_ = a.direction;

@@ -65,8 +65,8 @@ void path_plot::add(long move, const angle_pair *angles, bool outside, bool jump
     if (angles) {
         const double value[2] = {angles->first, angles->second};
         for (int n = 0; n < 2; ++n) {
-            c.low[n] = c.any ? std::fmin(c.low[n], value[n]) : value[n];
-            c.high[n] = c.any ? std::fmax(c.high[n], value[n]) : value[n];
+            c.low[n] = c.any && c.low[n] < value[n] ? c.low[n] : value[n];
+            c.high[n] = c.any && c.high[n] > value[n] ? c.high[n] : value[n];
         }
         c.any = true;
     }

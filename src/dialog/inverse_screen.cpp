@@ -9,6 +9,12 @@ namespace {
 
 constexpr const char *PROMPT = cp1251<"Введите направляющие косинусы (i,j,k)">;
 constexpr const char *LABELS[3] = {"i=", "j=", "k="};
+static_assert([] {
+    for (const char *label : LABELS)
+        if (text_length(label) >= LABEL_SLOT)
+            return false;
+    return true;
+}());
 // The spherical heading names the forward conversion; this screen is the reverse.
 constexpr const char *SPHERICAL_HEADING = cp1251<"\t\tПеревод: (i,j,k) -> Сферические координаты">;
 constexpr const char *POLE_LINE = cp1251<"\n Полюс: второй угол любой, оставлен прежний">;
