@@ -4,6 +4,7 @@ system writes them, for the DMU-125PA: a swarf cut once round a ring and on
 past a full turn of C, a pass across the tool's vertical, and an undercut
 tilted beyond the A travel."""
 import math
+import os
 
 def axis(a, c):  # the DMU-125PA's A (head) and C (table), in degrees
     A, C = math.radians(a), math.radians(c)
@@ -38,4 +39,4 @@ for n in range(400):
     a = -100 - 30 * math.sin(math.pi * n / 399)
     under.append((40.0, -20 + 0.1 * n, -30.0, axis(a, 180)))
 operation("UNDERCUT", under)
-open("sample.cls", "w").write("\n".join(out) + "\n")
+open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "sample.cls"), "w").write("\n".join(out) + "\n")

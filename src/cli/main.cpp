@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "cli/batch.h"
@@ -37,8 +37,9 @@ std::string known_ids()
     for (const machine &m : machine_table) {
         ids += ids.empty() ? "" : ", ";
         ids += m.id;
+        // The aliases are space-separated: list them comma-separated too.
         for (const char *a = m.aliases; *a; ++a)
-            ids += a == m.aliases || a[-1] == ' ' ? std::string(", ") + *a : *a == ' ' ? std::string() : std::string(1, *a);
+            ids += a == m.aliases ? std::string(", ") + *a : *a == ' ' ? std::string(", ") : std::string(1, *a);
     }
     return ids;
 }
@@ -124,7 +125,7 @@ int main(int argc, char **argv)
     app.require_subcommand(1);
     app.add_subcommand("machines", "List the machines, their axes and travel");
     command forward, inverse;
-    CLI::App *forward_command = add_rows_command(app, "forward", "Angles to tool axis (i, j, k)", forward, false);
+    add_rows_command(app, "forward", "Angles to tool axis (i, j, k)", forward, false);
     CLI::App *inverse_command = add_rows_command(app, "inverse", "Tool axis (i, j, k) to the machine's angles", inverse, true);
     command check;
     double max_step = 5;
@@ -175,7 +176,6 @@ int main(int argc, char **argv)
 
     const bool is_inverse = inverse_command->parsed();
     command &c = is_inverse ? inverse : forward;
-    (void)forward_command;
     batch_options options{find_machine(c.machine_text.c_str()), is_inverse, {0, 0}, c.digits,
                           c.format == "jsonl" ? JSONL : CSV};
     if (!c.from_text.empty() && !read_pose(c.from_text, options.from))
