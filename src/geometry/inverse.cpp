@@ -7,10 +7,13 @@ namespace {
 
 constexpr double PI = std::numbers::pi; // atan2 answers in true radians
 
-// The inverse of deg_to_rad, so that an angle put back gives the radians.
+// The inverse of deg_to_rad, so that an angle put back gives the radians
+// (to the last bit or so: a product, not a quotient, for speed).
+constexpr double DEGREES_PER_RADIAN = 180 / PI_APPROX;
+
 double rad_to_deg(double radians)
 {
-    return radians * 180 / PI_APPROX;
+    return radians * DEGREES_PER_RADIAN;
 }
 
 // The two mirrored branches in radians; at a pole their second is free.
