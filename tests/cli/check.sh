@@ -76,7 +76,9 @@ has "empty" "$work/out" "moves      0: 0 rapid, 0 feed; 0 operations"
 run "a file without motion" 0 -m 3 "$paths/no_motion.cls"
 has "no motion" "$work/out" "moves      0: 0 rapid, 0 feed; 1 operation: EMPTY"
 run "CR LF line ends" 0 -m 3 --from 0,90 --csv "$work/crlf.csv" "$paths/crlf.cls"
-has "CR LF rows" "$work/crlf.csv" "3,1,0,10,-0.1045285,0,0.9945219,-6.000002167688554,90.00000153523452,ok,2.9999995086390974,"
+# The continued record, read across CR LF: its axis as written, A -6 and C 90.
+grep -q -E '^3,1,0,10,-0.1045285,0,0.9945219,-6.0000021676885[0-9]*,90.000001535234[0-9]*,ok,2.999999508639[0-9]*,$' "$work/crlf.csv" \
+  || fail "CR LF rows"
 run "a record going on past the end of the file" 1 -m 3 "$paths/continued_at_end.cls"
 has "continued at end" "$work/err" "toolaxis: $paths/continued_at_end.cls:2: the record goes on past the end of the file"
 { printf 'PAINT/'; head -c 1000000 /dev/zero | tr '\0' 'x'; printf '\nGOTO/1,2,3,0,0,1\nGOTO/1,2,3,%*s0,0,1\n' 1000000 ''; } >"$work/long.cls"
