@@ -178,6 +178,7 @@ TEST(inverse, chooses_the_nearest_in_range_solution_of_the_model)
                 }
     }
     EXPECT_GT(checked, 1000);
+    std::printf("%d directions checked against the model\n", checked);
 }
 
 struct special_case {
