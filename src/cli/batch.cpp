@@ -150,15 +150,13 @@ int run_query(const batch_options &options, const std::vector<const char *> &fie
 int run_batch(const batch_options &options, const std::vector<const char *> &files, std::FILE *out,
               std::FILE *err)
 {
-    static const std::vector<const char *> STANDARD_INPUT = {"-"};
     row_writer writer(options, out);
     writer.header();
     bool all_fine = true;
     const int wanted = options.inverse ? 3 : 2;
-    for (const char *file : files.empty() ? STANDARD_INPUT : files) {
-        const bool standard = std::strcmp(file, "-") == 0;
-        const char *name = standard ? "<stdin>" : file;
-        std::FILE *in = standard ? stdin : std::fopen(file, "rb");
+    for (const char *file : files_or_standard_input(files)) {
+        const char *name = shown_name(file);
+        std::FILE *in = open_input(file);
         if (!in) {
             writer.finish();
             std::fprintf(err, "toolaxis: cannot open %s: %s\n", file, std::strerror(errno));
@@ -198,8 +196,7 @@ int run_batch(const batch_options &options, const std::vector<const char *> &fil
             all_fine = all_fine && fine(status);
         }
         const bool failed = reader.failed();
-        if (!standard)
-            std::fclose(in);
+        close_input(file, in);
         if (failed) {
             writer.finish();
             std::fprintf(err, "toolaxis: cannot read %s\n", name);

@@ -125,11 +125,7 @@ private:
     void operation(std::string_view arguments)
     {
         ++operations_;
-        std::string_view name = arguments.substr(0, arguments.find(','));
-        while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
-            name.remove_prefix(1);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-            name.remove_suffix(1);
+        const std::string_view name = trimmed(arguments.substr(0, arguments.find(',')));
         if (operation_names_.size() < 200) {
             if (!operation_names_.empty())
                 operation_names_ += ", ";
@@ -319,7 +315,7 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files) co
 {
     std::fprintf(out, "file       ");
     for (std::size_t n = 0; n < files.size(); ++n)
-        std::fprintf(out, "%s%s", n ? ", " : "", std::strcmp(files[n], "-") ? files[n] : "<stdin>");
+        std::fprintf(out, "%s%s", n ? ", " : "", shown_name(files[n]));
     std::fprintf(out, "\nmachine    %s (%s)\n", options_.target->id, options_.target->name);
     std::fprintf(out, "moves      %ld: %ld rapid, %ld feed; %ld operation%s%s%s\n", moves_, rapid_moves_,
                  feed_moves_, operations_, operations_ == 1 ? "" : "s", operations_ ? ": " : "",
@@ -344,8 +340,8 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files) co
     for (int k = 0; k < KINDS; ++k)
         for (int n = 0; n < SHOWN && n < counts_[k]; ++n) {
             const example &e = examples_[k][n];
-            const char *file = files.empty() ? "-" : files[static_cast<std::size_t>(e.file)];
-            std::fprintf(out, "  %-11s %s:%ld", KIND_NAMES[k], std::strcmp(file, "-") ? file : "<stdin>", e.line);
+            const char *file = files[static_cast<std::size_t>(e.file)];
+            std::fprintf(out, "  %-11s %s:%ld", KIND_NAMES[k], shown_name(file), e.line);
             if (e.has_angles && k == JUMP_MOVE)
                 std::fprintf(out, "  %s %.3f -> %.3f, %s %.3f -> %.3f (%s)", scheme_.axes[0], e.before.first,
                              e.after.first, scheme_.axes[1], e.before.second, e.after.second, CAUSE_NAMES[e.cause]);
@@ -406,15 +402,14 @@ private:
 int run_check(const check_options &options, const std::vector<const char *> &files, std::FILE *out,
               std::FILE *err)
 {
-    static const std::vector<const char *> STANDARD_INPUT = {"-"};
-    const std::vector<const char *> &names = files.empty() ? STANDARD_INPUT : files;
+    const std::vector<const char *> &names = files_or_standard_input(files);
     // A CSV or plot written over an input would destroy the CL file.
     for (const char *output : {options.csv_path, options.plot_path}) {
         struct stat o, i;
         if (!output || stat(output, &o) != 0)
             continue;
         for (const char *name : names)
-            if (std::strcmp(name, "-") != 0 && stat(name, &i) == 0 && i.st_dev == o.st_dev && i.st_ino == o.st_ino) {
+            if (!is_standard_input(name) && stat(name, &i) == 0 && i.st_dev == o.st_dev && i.st_ino == o.st_ino) {
                 std::fprintf(err, "toolaxis: %s is an input; it will not be written over\n", output);
                 return EXIT_USAGE;
             }
@@ -427,7 +422,7 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
     long long total = 0;
     for (const char *name : names) {
         struct stat s;
-        if (std::strcmp(name, "-") != 0 && stat(name, &s) == 0)
+        if (!is_standard_input(name) && stat(name, &s) == 0)
             total += s.st_size;
     }
     checker check(options, err, csv);
@@ -435,15 +430,14 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
     long long done = 0;
     int status = EXIT_FINE;
     for (std::size_t n = 0; n < names.size() && status == EXIT_FINE; ++n) {
-        const bool standard = std::strcmp(names[n], "-") == 0;
-        std::FILE *in = standard ? stdin : std::fopen(names[n], "rb");
+        std::FILE *in = open_input(names[n]);
         if (!in) {
             progress.clear();
             std::fprintf(err, "toolaxis: cannot open %s: %s\n", names[n], std::strerror(errno));
             status = EXIT_USAGE;
             break;
         }
-        check.file(standard ? "<stdin>" : names[n], static_cast<int>(n));
+        check.file(shown_name(names[n]), static_cast<int>(n));
         cl_reader reader(in);
         cl_record record;
         while (reader.next(record)) {
@@ -453,11 +447,10 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
         done += reader.bytes_read();
         if (reader.failed()) {
             progress.clear();
-            std::fprintf(err, "toolaxis: cannot read %s\n", standard ? "<stdin>" : names[n]);
+            std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(names[n]));
             status = EXIT_USAGE;
         }
-        if (!standard)
-            std::fclose(in);
+        close_input(names[n], in);
     }
     progress.clear();
     if (csv) {
@@ -473,7 +466,7 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
         std::FILE *plot = std::fopen(options.plot_path, "wb");
         std::string title;
         for (const char *name : names)
-            title += (title.empty() ? "" : ", ") + std::string(std::strcmp(name, "-") ? name : "<stdin>");
+            title += (title.empty() ? "" : ", ") + std::string(shown_name(name));
         title += std::string(" on ") + options.target->name;
         if (!plot || !check.plot().write(plot, title.c_str(), scheme_of(*options.target)) || std::fclose(plot) != 0) {
             std::fprintf(err, "toolaxis: cannot write %s\n", options.plot_path);

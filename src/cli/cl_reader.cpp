@@ -11,15 +11,6 @@ bool blank(char c)
     return c == ' ' || c == '\t';
 }
 
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // The line without its "$$" comment, trimmed.
 std::string_view without_comment(std::string_view line)
 {

@@ -37,6 +37,42 @@ void describe(row_fault &fault, const char *what, std::string_view text)
 
 } // namespace
 
+bool is_standard_input(const char *path)
+{
+    return std::strcmp(path, "-") == 0;
+}
+
+const char *shown_name(const char *path)
+{
+    return is_standard_input(path) ? "<stdin>" : path;
+}
+
+const std::vector<const char *> &files_or_standard_input(const std::vector<const char *> &files)
+{
+    static const std::vector<const char *> STANDARD_INPUT = {"-"};
+    return files.empty() ? STANDARD_INPUT : files;
+}
+
+std::FILE *open_input(const char *path)
+{
+    return is_standard_input(path) ? stdin : std::fopen(path, "rb");
+}
+
+void close_input(const char *path, std::FILE *file)
+{
+    if (!is_standard_input(path))
+        std::fclose(file);
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
 line_reader::line_reader(std::FILE *file) : file_(file), buffer_(CHUNK) {}
 
 bool line_reader::fill()

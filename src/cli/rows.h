@@ -8,6 +8,19 @@
 #include <string_view>
 #include <vector>
 
+// "-" names standard input, shown in messages as "<stdin>".
+bool is_standard_input(const char *path);
+const char *shown_name(const char *path);
+// The files named, or standard input when none is.
+const std::vector<const char *> &files_or_standard_input(const std::vector<const char *> &files);
+// The file opened for reading (standard input for "-"), null on failure;
+// close_input leaves standard input open.
+std::FILE *open_input(const char *path);
+void close_input(const char *path, std::FILE *file);
+
+// Without the spaces and tabs at either end.
+std::string_view trimmed(std::string_view s);
+
 // Lines longer than this are reported and skipped, so memory stays flat.
 inline constexpr std::size_t LONGEST_LINE = 4u << 20;
 
@@ -62,7 +75,6 @@ public:
     }
     void number(double value);
     bool flush(); // false when the file refuses it
-    bool failed() const { return failed_; }
 
 private:
     std::FILE *file_;
