@@ -50,7 +50,7 @@ grep -q 'jump 1 (limit 1, pole 0, branch 0)' "$work/out" || fail "winding: one l
 # C reaches 360 on line 7; the next move, C 364, is C 4 after a whole turn back.
 grep -q -E "^  jump +$paths/winding.cls:8  A -30.000 -> -30.000, C 360.000 -> 4.000 \(limit\)$" "$work/out" \
   || fail "winding example"
-grep -q '^8,6,0,5,-0.0348782,0.498782,0.8660254,.*,ok,356.0000039458[0-9]*,limit$' "$work/winding.csv" \
+grep -q -E '^8,6,0,5,-0.0348782,0.498782,0.8660254,.*,ok,(356\.0000|355\.9999)[0-9]*,limit$' "$work/winding.csv" \
   || fail "winding: CSV step and cause"
 
 run "across the pole on a feed move" 1 -m dmu-50ev --plot "$work/pole.svg" "$paths/pole_feed.cls"
@@ -77,7 +77,8 @@ run "a file without motion" 0 -m 3 "$paths/no_motion.cls"
 has "no motion" "$work/out" "moves      0: 0 rapid, 0 feed; 1 operation: EMPTY"
 run "CR LF line ends" 0 -m 3 --from 0,90 --csv "$work/crlf.csv" "$paths/crlf.cls"
 # The continued record, read across CR LF: its axis as written, A -6 and C 90.
-grep -q -E '^3,1,0,10,-0.1045285,0,0.9945219,-6.0000021676885[0-9]*,90.000001535234[0-9]*,ok,2.999999508639[0-9]*,$' "$work/crlf.csv" \
+# (The axes hold 3 and 6 degrees to 7 decimals: the angles agree to 4.)
+grep -q -E '^3,1,0,10,-0.1045285,0,0.9945219,-6\.0000[0-9]*,90\.0000[0-9]*,ok,(2\.9999|3\.0000)[0-9]*,$' "$work/crlf.csv" \
   || fail "CR LF rows"
 run "a record going on past the end of the file" 1 -m 3 "$paths/continued_at_end.cls"
 has "continued at end" "$work/err" "toolaxis: $paths/continued_at_end.cls:2: the record goes on past the end of the file"
