@@ -25,7 +25,7 @@ constexpr int SHOWN = 3; // examples of each kind in the summary
 struct example {
     int file;
     long line;
-    bool has_angles, has_before;
+    bool has_angles;
     angle_pair before, after;
     jump_cause cause;
     char what[96];
@@ -141,8 +141,7 @@ private:
         e.file = file_index_;
         e.line = line;
         e.has_angles = answer != nullptr;
-        e.has_before = has_before_;
-        e.before = before_;
+        e.before = pose_;
         if (answer)
             e.after = answer->chosen;
         e.cause = cause;
@@ -188,8 +187,8 @@ private:
         double step = NAN;
         jump_cause cause = NO_JUMP;
         if (has_angles && has_before_) {
-            const double first = std::fabs(a.chosen.first - before_.first);
-            const double second = std::fabs(a.chosen.second - before_.second);
+            const double first = std::fabs(a.chosen.first - pose_.first);
+            const double second = std::fabs(a.chosen.second - pose_.second);
             step = first > second ? first : second;
             if (!rapid && step > options_.max_step)
                 cause = jump_of(a);
@@ -218,7 +217,6 @@ private:
                 used_low_[f] = v[f] < used_low_[f] ? v[f] : used_low_[f],
                 used_high_[f] = v[f] > used_high_[f] ? v[f] : used_high_[f];
             pose_ = a.chosen;
-            before_ = a.chosen;
             before_axis_ = a.direction;
             has_before_ = true;
         }
@@ -226,7 +224,7 @@ private:
 
     jump_cause jump_of(const move_answer &a) const
     {
-        const angle_pair smooth = nearest_unlimited(scheme_, axis_, before_);
+        const angle_pair smooth = nearest_unlimited(scheme_, axis_, pose_);
         const double over = std::fmax(
             std::fmax(answer_range(scheme_, 0).lower - smooth.first, smooth.first - answer_range(scheme_, 0).upper),
             std::fmax(answer_range(scheme_, 1).lower - smooth.second, smooth.second - answer_range(scheme_, 1).upper));
@@ -290,10 +288,9 @@ private:
     const char *name_ = "";
     int file_index_ = 0;
 
-    angle_pair pose_;                       // the previous pose of the inverse
+    angle_pair pose_; // the previous pose of the inverse: the last move's angles, or --from
     direction_cosines axis_ = {0, 0, 1};    // the tool axis in force, as written
     bool has_before_ = false;               // a move with angles came before
-    angle_pair before_ = {};                // its angles
     direction_cosines before_axis_ = {};    // and its axis, normalised
     bool rapid_next_ = false;
     const direction_cosines pole_;
