@@ -79,34 +79,37 @@ constexpr axis_limit B_105 = {-105, 105, cp1251<"\n\t\t!Warning! Лимит ос
 constexpr axis_limit C_200 = {-200, 200, cp1251<"\n\t\t!Warning! Лимит оси C = -200...200">};
 constexpr axis_limit A_120_30 = {-120, 30, cp1251<"\n\t\t!Warning! Лимит оси A = -120...30">};
 
+constexpr direction_cosines X = {1, 0, 0}, MINUS_X = {-1, 0, 0}, Y = {0, 1, 0}, Z = {0, 0, 1};
+constexpr direction_cosines HEAD_45 = {0, 1, 1}, TABLE_45 = {0, 1, -1}; // in the YZ plane
+
 constexpr const char *LABEL_A = "angle A=", *LABEL_B = "angle B=", *LABEL_C = "angle C=";
 constexpr line_format ECHO_A = "\n A= %.3f ", ECHO_B = "\n B= %.3f ", ECHO_C = "\n C= %.3f ";
 
 } // namespace
 
 constexpr axis_scheme scheme_table[SCHEME_COUNT] = {
-    {1, {"A", "B"}, {IN_HEAD, IN_HEAD},
+    {1, {"A", "B"}, {ON_HEAD, ON_HEAD}, {X, Y}, 1,
      cp1251<"\t\tMA655c5,ФП14V7,FSQV80KR - оси A,B (голова)">,
      {LABEL_A, LABEL_B}, {ECHO_A, ECHO_B}, {&A_21_5, &B_21_5}, head_a_head_b},
-    {2, {"B", "C"}, {INCLINED_TABLE, IN_TABLE},
+    {2, {"B", "C"}, {ON_TABLE, ON_TABLE}, {TABLE_45, Z}, 0,
      cp1251<"\t\tDMU-50eV оси B(стол),C(стол)">,
      {LABEL_B, LABEL_C}, {ECHO_B, ECHO_C}, {&B_0_180, &C_360}, inclined_table_b_table_c},
-    {3, {"A", "C"}, {IN_HEAD, IN_TABLE},
+    {3, {"A", "C"}, {ON_HEAD, ON_TABLE}, {X, Z}, -1,
      cp1251<"\t\tDMU-125PA оси A(голова),C(стол)">,
      {LABEL_A, LABEL_C}, {ECHO_A, ECHO_C}, {&A_120_10, &C_360}, a_table_c},
-    {4, {"B", "C"}, {INCLINED_HEAD, IN_TABLE},
+    {4, {"B", "C"}, {ON_HEAD, ON_TABLE}, {HEAD_45, Z}, -1,
      cp1251<"\t\tDMU-125P и DMU-200P оси B(голова),C(стол)">,
      {LABEL_B, LABEL_C}, {ECHO_B, ECHO_C}, {&B_0_180, &C_360}, inclined_head_b_table_c},
-    {5, {"A", "C"}, {IN_HEAD, IN_HEAD},
+    {5, {"A", "C"}, {ON_HEAD, ON_HEAD}, {MINUS_X, Z}, 1,
      cp1251<"\t\tRFP-6K оси A(голова),C(голова)">,
      {LABEL_A, LABEL_C}, {ECHO_A, ECHO_C}, {&A_30, &C_270}, head_a_head_c},
-    {6, {"B", "C"}, {IN_HEAD, IN_HEAD},
+    {6, {"B", "C"}, {ON_HEAD, ON_HEAD}, {Y, Z}, 1,
      cp1251<"\t\tNC-1325IP оси B(голова),C(голова)">,
      {LABEL_B, LABEL_C}, {ECHO_B, ECHO_C}, {&B_105, &C_200}, tilt_then_turn},
-    {7, {"A", "C"}, {IN_TABLE, IN_TABLE},
+    {7, {"A", "C"}, {ON_TABLE, ON_TABLE}, {X, Z}, 0,
      cp1251<"\t\tVariaxis 630-5x оси A(стол),C(стол)">,
      {LABEL_A, LABEL_C}, {ECHO_A, ECHO_C}, {&A_120_30, &C_360}, a_table_c},
-    {8, {"Phi", "Theta"}, {NO_PLACE, NO_PLACE},
+    {8, {"Phi", "Theta"}, {ON_HEAD, ON_HEAD}, {Y, Z}, 1,
      cp1251<"\t\tПеревод: Сферические координаты -> (i,j,k)">,
      {cp1251<"\"Фи\" Phi=">, cp1251<"\"Тета\" Theta=">},
      {"\n Phi= %.3f ", "\n Theta= %.3f "}, {nullptr, nullptr}, tilt_then_turn},

@@ -21,13 +21,17 @@ struct axis_limit {
     const char *warning;
 };
 
-// Where a rotary axis sits; an inclined B turns about an axis at 45 degrees.
-enum axis_place { IN_HEAD, IN_TABLE, INCLINED_HEAD, INCLINED_TABLE, NO_PLACE };
+// Where a rotary axis sits.
+enum axis_side { ON_HEAD, ON_TABLE };
 
 struct axis_scheme {
     int number;
     const char *axes[2]; // the axis letters, first field first
-    axis_place places[2];
+    axis_side sides[2];
+    // The axis each field turns about at the zero pose, any length: a
+    // positive angle turns the tool about it by the right-hand rule.
+    direction_cosines turns_about[2];
+    int carrier; // with both axes on one side, the field that carries the other; else -1
     const char *heading;
     const char *labels[2];
     line_format formats[2];      // echo of each entered value

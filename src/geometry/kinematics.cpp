@@ -1,0 +1,391 @@
+#include "geometry/kinematics.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr double RADIANS_PER_DEGREE = PI / 180, DEGREES_PER_RADIAN = 180 / PI;
+// Axes closer to parallel than this leave one degree of freedom.
+constexpr double PARALLEL = 1e-9;
+// A direction this near the directions the machine reaches is reached.
+constexpr double REACH_TOLERANCE = 1e-9;
+// Turns of a limited axis listed for one angle: all of a travel of up to
+// two turns, else those nearest the previous pose.
+constexpr int TURNS = 3;
+
+vec3 scaled(const vec3 &v, double f)
+{
+    return {v.i * f, v.j * f, v.k * f};
+}
+
+vec3 sum(const vec3 &a, const vec3 &b)
+{
+    return {a.i + b.i, a.j + b.j, a.k + b.k};
+}
+
+// Of unit length; false for zero or non-finite. Scaled first, so that
+// tiny and huge vectors survive.
+bool normalise(vec3 &d)
+{
+    if (!std::isfinite(d.i) || !std::isfinite(d.j) || !std::isfinite(d.k))
+        return false;
+    const double a = std::fabs(d.i), b = std::fabs(d.j), c = std::fabs(d.k);
+    const double largest = a > b ? (a > c ? a : c) : (b > c ? b : c);
+    if (largest == 0)
+        return false;
+    d = scaled(d, 1 / largest);
+    d = scaled(d, 1 / std::sqrt(dot(d, d)));
+    return true;
+}
+
+// Rodrigues: v turned about the unit axis k.
+vec3 rotate(const vec3 &v, const vec3 &k, sin_cos a)
+{
+    return sum(sum(scaled(v, a.c), scaled(cross(k, v), a.s)), scaled(k, dot(k, v) * (1 - a.c)));
+}
+
+double held(double v, angle_range range)
+{
+    return v < range.lower ? range.lower : v > range.upper ? range.upper : v;
+}
+
+double excess(double v, angle_range range)
+{
+    return v < range.lower ? range.lower - v : v > range.upper ? v - range.upper : 0;
+}
+
+double distance(angle_pair a, angle_pair b)
+{
+    return std::fabs(a.first - b.first) + std::fabs(a.second - b.second);
+}
+
+double field(angle_pair p, int f)
+{
+    return f == 0 ? p.first : p.second;
+}
+
+double nearest_turn(double degrees, double to)
+{
+    return std::isfinite(to) ? degrees + 360.0 * std::round((to - degrees) / 360) : degrees;
+}
+
+// The two branches in degrees, by field; on a pole the x angle is noise.
+struct branches {
+    double angle[2][2]; // [branch][field]
+    bool pole, reached;
+};
+
+branches solve(const machine_record &m, const vec3 &d)
+{
+    const int yf = m.acting_first, xf = 1 - yf;
+    const vec3 &x = m.axes[xf].axis, &y = m.axes[yf].axis, &t = m.tool;
+    // w = R(y) t is where the tool points before x turns it: on the cone
+    // about y through t and on the cone about x through d. With
+    // w = a x + b y + c (x cross y), the two cones give a and b, and the
+    // unit length c; c is worked from cross products, so that it stays
+    // accurate as d nears x.
+    const double alpha = dot(y, t), beta = dot(x, d), gamma = dot(x, y);
+    const vec3 xy = cross(x, y), xd = cross(x, d), yt = cross(y, t);
+    const double across_d = dot(xd, xd), square = dot(xy, xy);
+    const double off = gamma - alpha * beta;
+    const double g = dot(yt, yt) * across_d - off * off;
+    const double a = (beta - gamma * alpha) / square, b = (alpha - gamma * beta) / square;
+    const double c = g > 0 ? std::sqrt(g) / square : 0;
+    branches out;
+    out.pole = std::sqrt(across_d) < POLE_TOLERANCE;
+    for (int n = 0; n < 2; ++n) {
+        const vec3 w = sum(sum(scaled(x, a), scaled(y, b)), scaled(xy, n == 0 ? -c : c));
+        out.angle[n][yf] = std::atan2(dot(y, cross(t, w)), dot(t, w) - alpha * alpha) * DEGREES_PER_RADIAN;
+        out.angle[n][xf] = std::atan2(dot(x, cross(w, d)), dot(w, d) - beta * beta) * DEGREES_PER_RADIAN;
+    }
+    out.reached = true;
+    if (g < 0) {
+        // Beyond the cones' touching, or on it but for rounding.
+        const vec3 back = forward(m, {out.angle[0][0], out.angle[0][1]});
+        const vec3 gap = {back.i - d.i, back.j - d.j, back.k - d.k};
+        out.reached = std::sqrt(dot(gap, gap)) <= REACH_TOLERANCE;
+    }
+    return out;
+}
+
+// The turns of an angle by whole 360 degrees that an axis takes: inside
+// its travel (put on a bound when within BOUND_TOLERANCE of it), or, when
+// none is, the nearest on either side. An endless axis: the nearest turn.
+struct turns {
+    double value[TURNS];
+    int count;
+    bool inside;
+};
+
+void turns_of(double degrees, const rotary_axis &axis, double previous, turns &t)
+{
+    t.inside = true;
+    if (axis.endless) {
+        t.value[0] = nearest_turn(degrees, previous) + 0.0;
+        t.count = 1;
+        return;
+    }
+    const angle_range r = axis.travel;
+    const double low = r.lower - BOUND_TOLERANCE, high = r.upper + BOUND_TOLERANCE;
+    // Whole turns m with low <= degrees + 360 m <= high; the quotients
+    // may be one off.
+    double first = std::ceil((low - degrees) / 360), last = std::floor((high - degrees) / 360);
+    if (degrees + 360 * first < low)
+        ++first;
+    else if (degrees + 360 * (first - 1) >= low)
+        --first;
+    if (degrees + 360 * last > high)
+        --last;
+    else if (degrees + 360 * (last + 1) <= high)
+        ++last;
+    if (!(first <= last)) {
+        t.inside = false;
+        t.value[0] = degrees + 360 * last;
+        t.value[1] = degrees + 360 * first;
+        t.count = 2;
+        return;
+    }
+    if (last - first >= TURNS) {
+        const double near = std::isfinite(previous) ? std::round((previous - degrees) / 360) : 0;
+        const double start = near - 1 < first ? first : near - 1 > last - (TURNS - 1) ? last - (TURNS - 1) : near - 1;
+        first = start, last = start + (TURNS - 1);
+    }
+    t.count = 0;
+    for (double turn = first; turn <= last && t.count < TURNS; ++turn)
+        t.value[t.count++] = held(degrees + 360 * turn, r) + 0.0; // no -0
+}
+
+bool same_pair(angle_pair a, angle_pair b)
+{
+    return std::fabs(a.first - b.first) <= BOUND_TOLERANCE && std::fabs(a.second - b.second) <= BOUND_TOLERANCE;
+}
+
+} // namespace
+
+double dot(const vec3 &a, const vec3 &b)
+{
+    return a.i * b.i + a.j * b.j + a.k * b.k;
+}
+
+vec3 cross(const vec3 &a, const vec3 &b)
+{
+    return {a.j * b.k - a.k * b.j, a.k * b.i - a.i * b.k, a.i * b.j - a.j * b.i};
+}
+
+double degrees_between(const vec3 &a, const vec3 &b)
+{
+    const vec3 c = cross(a, b);
+    return std::atan2(std::sqrt(dot(c, c)), dot(a, b)) * DEGREES_PER_RADIAN;
+}
+
+double arc_to_pole(const vec3 &a, const vec3 &b, const vec3 &pole)
+{
+    double nearest = 180;
+    const vec3 n = cross(a, b);
+    const double length = std::sqrt(dot(n, n));
+    for (double sign : {1.0, -1.0}) {
+        const vec3 p = scaled(pole, sign);
+        nearest = std::fmin(nearest, std::fmin(degrees_between(a, p), degrees_between(b, p)));
+        if (length < 1e-12)
+            continue;
+        const vec3 u = scaled(n, 1 / length);
+        const vec3 q = sum(p, scaled(u, -dot(p, u)));
+        if (dot(q, q) < 1e-24)
+            continue;
+        const vec3 foot = scaled(q, 1 / std::sqrt(dot(q, q)));
+        if (std::fabs(degrees_between(a, foot) + degrees_between(foot, b) - degrees_between(a, b)) < 1e-9)
+            nearest = std::fmin(nearest, degrees_between(p, foot));
+    }
+    return nearest;
+}
+
+machine_record builtin_record(const machine &m)
+{
+    const axis_scheme &s = scheme_of(m);
+    machine_record r;
+    r.id = m.id;
+    r.name = m.name;
+    r.entry = m.entry;
+    r.carrier = s.carrier;
+    for (int f = 0; f < 2; ++f) {
+        rotary_axis &a = r.axes[f];
+        a.letter = s.axes[f];
+        a.side = s.sides[f];
+        a.written = s.turns_about[f];
+        a.endless = false;
+        a.travel = answer_range(s, f);
+        r.answers_only = s.limits[f] == nullptr;
+    }
+    complete(r);
+    return r;
+}
+
+const char *complete(machine_record &m)
+{
+    m.tool = m.tool_written;
+    for (rotary_axis &a : m.axes) {
+        a.axis = a.written;
+        if (!normalise(a.axis))
+            return "a rotation axis is zero or not finite";
+    }
+    if (!normalise(m.tool))
+        return "the tool axis is zero or not finite";
+    const vec3 between = cross(m.axes[0].axis, m.axes[1].axis);
+    if (std::sqrt(dot(between, between)) < PARALLEL)
+        return "the two axes are parallel: they turn the tool one way only";
+    const bool one_side = m.axes[0].side == m.axes[1].side;
+    if (one_side != (m.carrier == 0 || m.carrier == 1))
+        return one_side ? "both axes are on one side: say which carries the other" : "a carrier on different sides";
+    if (!one_side)
+        m.acting_first = m.axes[0].side == ON_HEAD ? 0 : 1;
+    else
+        m.acting_first = m.axes[0].side == ON_HEAD ? 1 - m.carrier : m.carrier;
+    const vec3 along = cross(m.tool, m.axes[m.acting_first].axis);
+    if (std::sqrt(dot(along, along)) < PARALLEL)
+        return "the tool lies along the axis that turns first: that angle would turn nothing";
+    return nullptr;
+}
+
+sin_cos sin_cos_degrees(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return {NAN, NAN};
+    double r = std::fmod(degrees, 360.0); // exact
+    if (r > 180)
+        r -= 360;
+    else if (r < -180)
+        r += 360;
+    const double quarter = std::round(r / 90); // -2 to 2
+    const double x = (r - 90 * quarter) * RADIANS_PER_DEGREE;
+    const double s = std::sin(x), c = std::cos(x);
+    switch (static_cast<int>(quarter)) {
+    case 1: return {c, -s};
+    case -1: return {-c, s};
+    case 2:
+    case -2: return {-s, -c};
+    default: return {s, c};
+    }
+}
+
+vec3 forward(const machine_record &m, angle_pair angles)
+{
+    const int yf = m.acting_first, xf = 1 - yf;
+    const vec3 w = rotate(m.tool, m.axes[yf].axis, sin_cos_degrees(field(angles, yf)));
+    const vec3 d = rotate(w, m.axes[xf].axis, sin_cos_degrees(field(angles, xf)));
+    return {d.i + 0.0, d.j + 0.0, d.k + 0.0}; // no -0
+}
+
+angle_range answer_range(const machine_record &m, int f)
+{
+    return m.axes[f].endless ? angle_range{-INFINITY, INFINITY} : m.axes[f].travel;
+}
+
+bool in_travel(const machine_record &m, angle_pair angles)
+{
+    if (m.answers_only)
+        return true;
+    for (int f = 0; f < 2; ++f) {
+        const double v = field(angles, f);
+        if (!m.axes[f].endless && !(m.axes[f].travel.lower <= v && v <= m.axes[f].travel.upper))
+            return false;
+    }
+    return true;
+}
+
+vec3 pole_axis(const machine_record &m)
+{
+    return m.axes[1 - m.acting_first].axis;
+}
+
+inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previous)
+{
+    inverse_answer answer;
+    answer.status = INVERSE_ERROR;
+    answer.direction = direction;
+    answer.chosen = {NAN, NAN};
+    answer.solution_count = 0;
+    if (!normalise(direction))
+        return answer;
+    answer.direction = direction;
+    const branches b = solve(m, direction);
+    if (!b.reached) {
+        answer.status = INVERSE_UNREACHABLE;
+        return answer;
+    }
+    const int xf = 1 - m.acting_first;
+    const angle_range ranges[2] = {answer_range(m, 0), answer_range(m, 1)};
+    // At a pole the x axis keeps its place, held to its travel.
+    const double kept_at = held(field(previous, xf), ranges[xf]);
+    const double kept = std::isnan(kept_at) ? 0.0 : kept_at;
+
+    turns options[2][2]; // [branch][field]
+    bool any_inside = false;
+    for (int n = 0; n < 2; ++n) {
+        for (int f = 0; f < 2; ++f) {
+            turns &t = options[n][f];
+            if (b.pole && f == xf)
+                t.value[0] = kept, t.count = 1, t.inside = true;
+            else
+                turns_of(b.angle[n][f], m.axes[f], field(previous, f), t);
+        }
+        any_inside = any_inside || (options[n][0].inside && options[n][1].inside);
+    }
+    bool found_inside = false;
+    double best_excess = INFINITY, best_distance = INFINITY;
+    for (int n = 0; n < 2; ++n) {
+        const bool inside = options[n][0].inside && options[n][1].inside;
+        // With a solution inside, those beyond the travel do not matter.
+        if (any_inside && !inside)
+            continue;
+        for (int f = 0; f < options[n][0].count; ++f)
+            for (int s = 0; s < options[n][1].count; ++s) {
+                const angle_pair pair = {options[n][0].value[f], options[n][1].value[s]};
+                const double away = distance(pair, previous);
+                if (inside) {
+                    bool repeated = false; // the branches meet at a pole
+                    for (int x = 0; x < answer.solution_count && !repeated; ++x)
+                        repeated = same_pair(answer.solutions[x], pair);
+                    if (repeated)
+                        continue;
+                    answer.solutions[answer.solution_count++] = pair;
+                    if (!found_inside || away < best_distance) {
+                        found_inside = true;
+                        best_distance = away;
+                        answer.chosen = pair;
+                    }
+                    continue;
+                }
+                const double over_first = excess(pair.first, ranges[0]), over_second = excess(pair.second, ranges[1]);
+                const double over = over_first > over_second ? over_first : over_second;
+                if (over < best_excess || (over == best_excess && away < best_distance)) {
+                    best_excess = over;
+                    best_distance = away;
+                    answer.chosen = pair;
+                }
+            }
+    }
+    answer.status = !found_inside ? INVERSE_OUTSIDE : b.pole ? INVERSE_POLE : INVERSE_OK;
+    return answer;
+}
+
+angle_pair nearest_unlimited(const machine_record &m, vec3 direction, angle_pair previous)
+{
+    if (!normalise(direction))
+        return {NAN, NAN};
+    const branches b = solve(m, direction);
+    if (!b.reached)
+        return {NAN, NAN};
+    const int xf = 1 - m.acting_first;
+    angle_pair best = {NAN, NAN};
+    for (int n = 0; n < 2; ++n) {
+        double v[2];
+        for (int f = 0; f < 2; ++f)
+            v[f] = b.pole && f == xf ? field(previous, f) : nearest_turn(b.angle[n][f], field(previous, f));
+        const angle_pair pair = {v[0], v[1]};
+        if (n == 0 || distance(pair, previous) < distance(best, previous))
+            best = pair;
+    }
+    return best;
+}

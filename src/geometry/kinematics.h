@@ -1,0 +1,85 @@
+// What a machine is: two rotary axes, each in the head or the table, and
+// the tool axis at the zero pose. The built-in machines and the machine
+// files both become this record; one forward and one inverse serve every
+// machine, with the true pi and sines and cosines of whole degrees exact.
+// Pure computation; forward and inverse allocate nothing.
+//
+// Convention: a positive angle turns the tool relative to the part by the
+// right-hand rule about its axis, head or table alike. The tool axis in
+// part coordinates is d = R(x, angle x) R(y, angle y) tool, y being the
+// axis that acts first (two head axes: the carried one; two table axes:
+// the carrier; one of each: the head's). x is free at a pole.
+#pragma once
+
+#include <string>
+
+#include "geometry/inverse.h"
+#include "geometry/machines.h"
+
+using vec3 = direction_cosines;
+
+struct rotary_axis {
+    std::string letter; // the column's name
+    axis_side side;
+    vec3 written;       // as the table or the file gives it
+    vec3 axis;          // of unit length
+    bool endless;       // no travel: turns without end
+    angle_range travel; // inclusive, degrees; unused when endless
+};
+
+// Shared by all machines: the two axes as written, first and second.
+struct machine_record {
+    std::string id, name;
+    std::string file;           // where it was read; empty: built in
+    int entry = 0;              // menu entry of a built-in, else 0
+    vec3 tool_written = {0, 0, 1}, tool = {0, 0, 1};
+    rotary_axis axes[2];
+    int carrier = -1;           // 0 or 1 when both axes are on one side
+    bool answers_only = false;  // the travels bound the answers, not a machine
+    int acting_first = 0;       // the field of y; the other field is x
+};
+
+// The built-in machine of a menu entry, as a record.
+machine_record builtin_record(const machine &m);
+
+// Fills acting_first and the unit vectors from what is written. Returns
+// null when the record is sound, else what is wrong with it.
+const char *complete(machine_record &m);
+
+// Sine and cosine of whole degrees, reduced in degrees: exact 0 and 1 at
+// multiples of 90.
+struct sin_cos {
+    double s, c;
+};
+sin_cos sin_cos_degrees(double degrees);
+
+// The tool axis at these angles; NaN for non-finite angles.
+vec3 forward(const machine_record &m, angle_pair angles);
+
+// Whether each angle lies within its travel (an endless axis always does).
+bool in_travel(const machine_record &m, angle_pair angles);
+
+// Every solution inside the travel, the one nearest `previous`, or the
+// least excess; as the per-scheme inverse answers it. An endless axis
+// takes the turn nearest `previous`; a wide travel lists the three turns
+// nearest `previous` rather than all.
+inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previous);
+
+// The pose that continues `previous` most smoothly, travel ignored; NaN
+// for an error or an unreachable direction.
+angle_pair nearest_unlimited(const machine_record &m, vec3 direction, angle_pair previous);
+
+// The direction along which the x angle is free (and its opposite).
+vec3 pole_axis(const machine_record &m);
+
+// The answer range of a field: its travel, or no bound for an endless axis.
+angle_range answer_range(const machine_record &m, int field);
+
+// Vector helpers.
+double dot(const vec3 &a, const vec3 &b);
+vec3 cross(const vec3 &a, const vec3 &b);
+// Degrees between two unit vectors, accurate near 0 and 180.
+double degrees_between(const vec3 &a, const vec3 &b);
+// How near, in degrees, the great-circle arc from a to b (unit vectors)
+// passes the pole line, either way along it.
+double arc_to_pole(const vec3 &a, const vec3 &b, const vec3 &pole);
