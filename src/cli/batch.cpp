@@ -11,7 +11,7 @@ namespace {
 class row_writer {
 public:
     row_writer(const batch_options &options, std::FILE *out)
-        : options_(options), scheme_(scheme_of(*options.target)), out_(out, options.digits),
+        : options_(options), machine_(*options.target), out_(out, options.digits),
           previous_(options.from)
     {
     }
@@ -20,7 +20,7 @@ public:
     {
         if (options_.format == JSONL)
             return;
-        const char *const *axes = scheme_.axes;
+        const char *axes[2] = {machine_.axes[0].letter.c_str(), machine_.axes[1].letter.c_str()};
         if (options_.inverse)
             line("i,j,k,", axes[0], ",", axes[1], ",status\n");
         else
@@ -36,7 +36,7 @@ public:
             return INVERSE_ERROR;
         }
         if (options_.inverse) {
-            const inverse_answer a = inverse(scheme_, {values[0], values[1], values[2]}, previous_);
+            const inverse_answer a = inverse(machine_, {values[0], values[1], values[2]}, previous_);
             const bool angles = a.status != INVERSE_ERROR && a.status != INVERSE_UNREACHABLE;
             if (angles)
                 previous_ = a.chosen;
@@ -44,26 +44,18 @@ public:
             write(values, angles ? answer : nullptr, a.status);
             return a.status;
         }
-        const direction_cosines d = scheme_.formula(values[0], values[1]);
-        // Angles so large that their radians overflow give no direction.
-        if (!std::isfinite(d.i) || !std::isfinite(d.j) || !std::isfinite(d.k)) {
-            write(values, nullptr, INVERSE_ERROR);
-            return INVERSE_ERROR;
-        }
+        // Finite angles, reduced in degrees: always a direction.
+        const vec3 d = forward(machine_, {values[0], values[1]});
         const double answer[3] = {d.i, d.j, d.k};
-        const inverse_status status =
-            in_travel(scheme_, 0, values[0]) && in_travel(scheme_, 1, values[1]) ? INVERSE_OK : INVERSE_OUTSIDE;
+        const inverse_status status = in_travel(machine_, {values[0], values[1]}) ? INVERSE_OK : INVERSE_OUTSIDE;
         write(values, answer, status);
         return status;
     }
 
     bool finish() { return out_.flush(); }
 
-    // Why a row that was read gave no answer.
-    const char *no_answer() const
-    {
-        return options_.inverse ? "a zero vector has no direction" : "an angle too large to compute its cosines";
-    }
+    // Why a row that was read gave no answer: only the inverse has none.
+    static const char *no_answer() { return "a zero vector has no direction"; }
 
 private:
     template <class... T> void line(const T &...parts) { (out_.text(parts), ...); }
@@ -72,7 +64,7 @@ private:
     void write(const double *inputs, const double *answers, inverse_status status)
     {
         const char *const i_j_k[3] = {"i", "j", "k"};
-        const char *const *axes = scheme_.axes;
+        const char *axes[2] = {machine_.axes[0].letter.c_str(), machine_.axes[1].letter.c_str()};
         const char *const *input_names = options_.inverse ? i_j_k : axes;
         const char *const *answer_names = options_.inverse ? axes : i_j_k;
         const int inputs_n = options_.inverse ? 3 : 2, answers_n = options_.inverse ? 2 : 3;
@@ -101,7 +93,7 @@ private:
     }
 
     const batch_options &options_;
-    const axis_scheme &scheme_;
+    const machine_record &machine_;
     out_buffer out_;
     angle_pair previous_;
 };

@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "geometry/inverse.h"
-#include "geometry/machines.h"
+#include "geometry/kinematics.h"
 
 enum output_format { CSV, JSONL };
 
 struct batch_options {
-    const machine *target;
+    const machine_record *target;
     bool inverse;        // false: forward
     angle_pair from;     // the pose before the first row (inverse)
     int digits;          // < 0: shortest text that reads back
@@ -21,7 +20,7 @@ struct batch_options {
 // Exit statuses of the command.
 inline constexpr int EXIT_FINE = 0, EXIT_PROBLEM = 1, EXIT_USAGE = 2;
 
-// One query from the command line: the fields of one row.
+// One query from the command line: the numbers of one row, as written.
 int run_query(const batch_options &options, const std::vector<const char *> &fields, std::FILE *out,
               std::FILE *err);
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "cli/batch.h"
 #include "cli/cl_reader.h"
+#include "cli/platform.h"
 #include "cli/plot.h"
 #include "cli/rows.h"
 
@@ -31,49 +31,6 @@ struct example {
     char what[96];
 };
 
-constexpr double DEG = 180 / 3.14159265358979323846;
-
-double dot(const direction_cosines &a, const direction_cosines &b)
-{
-    return a.i * b.i + a.j * b.j + a.k * b.k;
-}
-
-direction_cosines unit(direction_cosines d)
-{
-    const double n = std::sqrt(dot(d, d));
-    return {d.i / n, d.j / n, d.k / n};
-}
-
-double angle_between(const direction_cosines &a, const direction_cosines &b)
-{
-    const direction_cosines c = {a.j * b.k - a.k * b.j, a.k * b.i - a.i * b.k, a.i * b.j - a.j * b.i};
-    return std::atan2(std::sqrt(dot(c, c)), dot(a, b)) * DEG;
-}
-
-// How near, in degrees, the great-circle arc from a to b (unit vectors)
-// passes the pole line, either way along it.
-double arc_to_pole(const direction_cosines &a, const direction_cosines &b, const direction_cosines &pole)
-{
-    double nearest = 180;
-    for (double sign : {1.0, -1.0}) {
-        const direction_cosines p = {sign * pole.i, sign * pole.j, sign * pole.k};
-        nearest = std::fmin(nearest, std::fmin(angle_between(a, p), angle_between(b, p)));
-        const direction_cosines n = {a.j * b.k - a.k * b.j, a.k * b.i - a.i * b.k, a.i * b.j - a.j * b.i};
-        const double length = std::sqrt(dot(n, n));
-        if (length < 1e-12)
-            continue;
-        const direction_cosines u = {n.i / length, n.j / length, n.k / length};
-        const double off = dot(p, u);
-        const direction_cosines q = {p.i - off * u.i, p.j - off * u.j, p.k - off * u.k};
-        if (dot(q, q) < 1e-24)
-            continue;
-        const direction_cosines foot = unit(q);
-        if (std::fabs(angle_between(a, foot) + angle_between(foot, b) - angle_between(a, b)) < 1e-9)
-            nearest = std::fmin(nearest, angle_between(p, foot));
-    }
-    return nearest;
-}
-
 // What a move keeps of its inverse answer.
 struct move_answer {
     inverse_status status;
@@ -84,8 +41,8 @@ struct move_answer {
 class checker {
 public:
     checker(const check_options &options, std::FILE *err, std::FILE *csv)
-        : options_(options), scheme_(scheme_of(*options.target)), err_(err), csv_(csv, options.digits),
-          pose_(options.from), pole_(pole_axis(scheme_))
+        : options_(options), machine_(*options.target), err_(err), csv_(csv, options.digits),
+          pose_(options.from), pole_(pole_axis(machine_))
     {
         for (int f = 0; f < 2; ++f)
             used_low_[f] = INFINITY, used_high_[f] = -INFINITY;
@@ -178,7 +135,7 @@ private:
         // A move that keeps the axis and the pose gets the same answer.
         if (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j || axis_.k != cached_axis_.k ||
             pose_.first != cached_pose_.first || pose_.second != cached_pose_.second) {
-            const inverse_answer full = inverse(scheme_, axis_, pose_);
+            const inverse_answer full = inverse(machine_, axis_, pose_);
             answer_ = {full.status, full.direction, full.chosen};
             cached_ = true, cached_axis_ = axis_, cached_pose_ = pose_;
         }
@@ -224,10 +181,10 @@ private:
 
     jump_cause jump_of(const move_answer &a) const
     {
-        const angle_pair smooth = nearest_unlimited(scheme_, axis_, pose_);
-        const double over = std::fmax(
-            std::fmax(answer_range(scheme_, 0).lower - smooth.first, smooth.first - answer_range(scheme_, 0).upper),
-            std::fmax(answer_range(scheme_, 1).lower - smooth.second, smooth.second - answer_range(scheme_, 1).upper));
+        const angle_pair smooth = nearest_unlimited(machine_, axis_, pose_);
+        const angle_range first = answer_range(machine_, 0), second = answer_range(machine_, 1);
+        const double over = std::fmax(std::fmax(first.lower - smooth.first, smooth.first - first.upper),
+                                      std::fmax(second.lower - smooth.second, smooth.second - second.upper));
         // Past the pole the second axis swings, whatever else the first does.
         if (arc_to_pole(before_axis_, a.direction, pole_) < POLE_ZONE)
             return POLE_JUMP;
@@ -239,9 +196,9 @@ private:
     void csv_header()
     {
         csv_.text("line,x,y,z,i,j,k,");
-        csv_.text(scheme_.axes[0]);
+        csv_.text(machine_.axes[0].letter);
         csv_.put(',');
-        csv_.text(scheme_.axes[1]);
+        csv_.text(machine_.axes[1].letter);
         csv_.text(",status,step,jump\n");
     }
 
@@ -282,7 +239,7 @@ private:
     bool csv_enabled() const { return options_.csv_path != nullptr; }
 
     const check_options &options_;
-    const axis_scheme &scheme_;
+    const machine_record &machine_;
     std::FILE *err_;
     out_buffer csv_;
     const char *name_ = "";
@@ -313,19 +270,20 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files) co
     std::fprintf(out, "file       ");
     for (std::size_t n = 0; n < files.size(); ++n)
         std::fprintf(out, "%s%s", n ? ", " : "", shown_name(files[n]));
-    std::fprintf(out, "\nmachine    %s (%s)\n", options_.target->id, options_.target->name);
+    std::fprintf(out, "\nmachine    %s (%s)\n", machine_.id.c_str(), machine_.name.c_str());
     std::fprintf(out, "moves      %ld: %ld rapid, %ld feed; %ld operation%s%s%s\n", moves_, rapid_moves_,
                  feed_moves_, operations_, operations_ == 1 ? "" : "s", operations_ ? ": " : "",
                  operation_names_.c_str());
+    const char *axes[2] = {machine_.axes[0].letter.c_str(), machine_.axes[1].letter.c_str()};
     for (int f = 0; f < 2; ++f) {
-        const axis_limit *limit = scheme_.limits[f];
-        std::fprintf(out, "%-10s ", (std::string(scheme_.axes[f]) + " used").c_str());
+        const rotary_axis &axis = machine_.axes[f];
+        std::fprintf(out, "%-10s ", (axis.letter + " used").c_str());
         if (used_low_[f] <= used_high_[f])
             std::fprintf(out, "%.3f .. %.3f", used_low_[f], used_high_[f]);
         else
             std::fprintf(out, "none");
-        if (limit)
-            std::fprintf(out, " of its travel %g .. %g\n", limit->lower, limit->upper);
+        if (!axis.endless && !machine_.answers_only)
+            std::fprintf(out, " of its travel %g .. %g\n", axis.travel.lower, axis.travel.upper);
         else
             std::fprintf(out, " (no travel limits)\n");
     }
@@ -340,11 +298,10 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files) co
             const char *file = files[static_cast<std::size_t>(e.file)];
             std::fprintf(out, "  %-11s %s:%ld", KIND_NAMES[k], shown_name(file), e.line);
             if (e.has_angles && k == JUMP_MOVE)
-                std::fprintf(out, "  %s %.3f -> %.3f, %s %.3f -> %.3f (%s)", scheme_.axes[0], e.before.first,
-                             e.after.first, scheme_.axes[1], e.before.second, e.after.second, CAUSE_NAMES[e.cause]);
+                std::fprintf(out, "  %s %.3f -> %.3f, %s %.3f -> %.3f (%s)", axes[0], e.before.first, e.after.first,
+                             axes[1], e.before.second, e.after.second, CAUSE_NAMES[e.cause]);
             else if (e.has_angles)
-                std::fprintf(out, "  %s %.3f, %s %.3f", scheme_.axes[0], e.after.first, scheme_.axes[1],
-                             e.after.second);
+                std::fprintf(out, "  %s %.3f, %s %.3f", axes[0], e.after.first, axes[1], e.after.second);
             if (e.what[0])
                 std::fprintf(out, "  %s", e.what);
             std::fprintf(out, "\n");
@@ -370,18 +327,19 @@ public:
         for (int n = 0; n < 30; ++n)
             bar[n] = n < static_cast<int>(share * 30) ? '#' : '.';
         bar[30] = '\0';
+        char text[96];
         if (total_ > 0)
-            std::fprintf(err_, "\r[%s] %3.0f%%  %.2f M moves/s ", bar, share * 100, moves / seconds / 1e6);
+            std::snprintf(text, sizeof text, "[%s] %3.0f%%  %.2f M moves/s ", bar, share * 100, moves / seconds / 1e6);
         else
-            std::fprintf(err_, "\r%.0f MB read  %.2f M moves/s ", static_cast<double>(bytes) / 1e6,
-                         moves / seconds / 1e6);
-        std::fflush(err_);
+            std::snprintf(text, sizeof text, "%.0f MB read  %.2f M moves/s ", static_cast<double>(bytes) / 1e6,
+                          moves / seconds / 1e6);
+        draw_progress(err_, text);
         drawn_ = true;
     }
     void clear()
     {
         if (drawn_)
-            std::fprintf(err_, "\r\033[K");
+            draw_progress(err_, "");
         drawn_ = false;
     }
 
@@ -402,26 +360,23 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
     const std::vector<const char *> &names = files_or_standard_input(files);
     // A CSV or plot written over an input would destroy the CL file.
     for (const char *output : {options.csv_path, options.plot_path}) {
-        struct stat o, i;
-        if (!output || stat(output, &o) != 0)
+        if (!output)
             continue;
         for (const char *name : names)
-            if (!is_standard_input(name) && stat(name, &i) == 0 && i.st_dev == o.st_dev && i.st_ino == o.st_ino) {
+            if (!is_standard_input(name) && same_file(name, output)) {
                 std::fprintf(err, "toolaxis: %s is an input; it will not be written over\n", output);
                 return EXIT_USAGE;
             }
     }
     std::FILE *csv = nullptr;
-    if (options.csv_path && !(csv = std::fopen(options.csv_path, "wb"))) {
+    if (options.csv_path && !(csv = open_file(options.csv_path, "wb"))) {
         std::fprintf(err, "toolaxis: cannot write %s: %s\n", options.csv_path, std::strerror(errno));
         return EXIT_USAGE;
     }
     long long total = 0;
-    for (const char *name : names) {
-        struct stat s;
-        if (!is_standard_input(name) && stat(name, &s) == 0)
-            total += s.st_size;
-    }
+    for (const char *name : names)
+        if (!is_standard_input(name) && file_size(name) > 0)
+            total += file_size(name);
     checker check(options, err, csv);
     progress_line progress(options.progress, err, total);
     long long done = 0;
@@ -460,12 +415,12 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
     if (status != EXIT_FINE)
         return status;
     if (options.plot_path) {
-        std::FILE *plot = std::fopen(options.plot_path, "wb");
+        std::FILE *plot = open_file(options.plot_path, "wb");
         std::string title;
         for (const char *name : names)
             title += (title.empty() ? "" : ", ") + std::string(shown_name(name));
-        title += std::string(" on ") + options.target->name;
-        if (!plot || !check.plot().write(plot, title.c_str(), scheme_of(*options.target)) || std::fclose(plot) != 0) {
+        title += " on " + options.target->name;
+        if (!plot || !check.plot().write(plot, title.c_str(), *options.target) || std::fclose(plot) != 0) {
             std::fprintf(err, "toolaxis: cannot write %s\n", options.plot_path);
             return EXIT_USAGE;
         }

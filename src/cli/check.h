@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "geometry/inverse.h"
-#include "geometry/machines.h"
+#include "geometry/kinematics.h"
 
 struct check_options {
-    const machine *target;
+    const machine_record *target;
     angle_pair from;       // the pose before the first move
     double max_step;       // degrees a rotary axis may turn in one feed move
     int digits;            // CSV numbers; < 0: shortest text that reads back

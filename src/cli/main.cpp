@@ -1,16 +1,18 @@
 // toolaxis: the machines' angles and the tool axis, both ways, on the
-// command line. Sits on the geometry only.
+// command line, for the built-in machines and any machine file. Sits on
+// the geometry only.
 #include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/batch.h"
 #include "cli/check.h"
+#include "cli/machine_file.h"
+#include "cli/machine_list.h"
+#include "cli/platform.h"
 #include "cli/rows.h"
 
 #ifndef TOOLAXIS_VERSION
@@ -19,59 +21,48 @@
 
 namespace {
 
-const char *place_name(axis_place place)
+// Pads to a width in characters, not bytes: names may be UTF-8.
+std::string padded(const std::string &text, std::size_t width)
 {
-    switch (place) {
-    case IN_HEAD: return "head";
-    case IN_TABLE: return "table";
-    case INCLINED_HEAD: return "head, 45 deg";
-    case INCLINED_TABLE: return "table, 45 deg";
-    case NO_PLACE: break;
-    }
-    return "-";
+    std::size_t shown = 0;
+    for (unsigned char c : text)
+        shown += (c & 0xC0) != 0x80;
+    return shown < width ? text + std::string(width - shown, ' ') : text;
 }
 
-std::string known_ids()
+std::string axis_text(const machine_record &m, int f)
 {
-    std::string ids;
-    for (const machine &m : machine_table) {
-        ids += ids.empty() ? "" : ", ";
-        ids += m.id;
-        // The aliases are space-separated: list them comma-separated too.
-        for (const char *a = m.aliases; *a; ++a)
-            ids += a == m.aliases ? std::string(", ") + *a : *a == ' ' ? std::string(", ") : std::string(1, *a);
-    }
-    return ids;
+    const rotary_axis &a = m.axes[f];
+    if (m.answers_only)
+        return a.letter + " (no limits)";
+    char travel[64];
+    if (a.endless)
+        std::snprintf(travel, sizeof travel, " endless");
+    else
+        std::snprintf(travel, sizeof travel, " %g..%g", a.travel.lower, a.travel.upper);
+    return a.letter + travel + (a.side == ON_HEAD ? " (head)" : " (table)");
 }
 
-void print_machines()
+void print_machines(const std::vector<machine_record> &known)
 {
-    std::printf("%-5s  %-15s  %-25s  %-26s  %s\n", "entry", "id", "machine", "first axis", "second axis");
-    for (const machine &m : machine_table) {
-        const axis_scheme &s = scheme_of(m);
-        char axis[2][64];
-        for (int field = 0; field < 2; ++field) {
-            const axis_limit *limit = s.limits[field];
-            if (limit)
-                std::snprintf(axis[field], sizeof axis[field], "%s %g..%g (%s)", s.axes[field], limit->lower,
-                              limit->upper, place_name(s.places[field]));
-            else
-                std::snprintf(axis[field], sizeof axis[field], "%s (no limits)", s.axes[field]);
-        }
-        std::printf("%-5d  %-15s  %-25s  %-26s  %s\n", m.entry, m.id, m.name, axis[0], axis[1]);
+    std::printf("entry  %s  %s  %s  %s  from\n", padded("id", 15).c_str(), padded("machine", 25).c_str(),
+                padded("first axis", 26).c_str(), padded("second axis", 26).c_str());
+    for (const machine_record &m : known) {
+        const std::string entry = m.entry ? std::to_string(m.entry) : "-";
+        std::printf("%s  %s  %s  %s  %s  %s\n", padded(entry, 5).c_str(), padded(m.id, 15).c_str(),
+                    padded(m.name, 25).c_str(), padded(axis_text(m, 0), 26).c_str(),
+                    padded(axis_text(m, 1), 26).c_str(), m.file.empty() ? "built in" : m.file.c_str());
     }
     for (const machine &m : machine_table)
         if (*m.aliases)
             std::printf("%s is also: %s\n", m.id, m.aliases);
 }
 
-struct command {
-    std::string machine_text;
-    std::string from_text;
-    int digits = -1;
-    std::string format = "csv";
-    std::vector<std::string> arguments;
-};
+int usage(const std::string &what)
+{
+    std::fprintf(stderr, "toolaxis: %s\nRun with --help for more information.\n", what.c_str());
+    return EXIT_USAGE;
+}
 
 // "FIRST,SECOND" in degrees.
 bool read_pose(const std::string &text, angle_pair &pose)
@@ -82,29 +73,23 @@ bool read_pose(const std::string &text, angle_pair &pose)
            read_number(std::string_view(text).substr(comma + 1), pose.second, fault);
 }
 
-int bad_from(const std::string &text)
-{
-    std::fprintf(stderr, "--from: expected FIRST,SECOND in degrees, got '%s'\nRun with --help for more information.\n",
-                 text.c_str());
-    return EXIT_USAGE;
-}
+struct command {
+    std::string machine_text;
+    std::vector<std::string> folders;
+    std::string from_text;
+    int digits = -1;
+    std::string format = "csv";
+    std::vector<std::string> arguments;
+};
 
-CLI::Validator machine_check()
-{
-    return CLI::Validator(
-        [](std::string &text) {
-            return find_machine(text.c_str()) ? std::string()
-                                              : "unknown machine '" + text + "'; use 1-9 or one of: " + known_ids();
-        },
-        "MACHINE");
-}
+const char *const MACHINE_HELP = "Menu entry 1-9, machine id, or machine file (see: toolaxis machines)";
+const char *const FOLDER_HELP = "Read the machine files of this folder too (may be repeated)";
 
 CLI::App *add_rows_command(CLI::App &app, const char *name, const char *description, command &c, bool inverse)
 {
     CLI::App *sub = app.add_subcommand(name, description);
-    sub->add_option("-m,--machine", c.machine_text, "Menu entry 1-9 or machine id (see: toolaxis machines)")
-        ->required()
-        ->check(machine_check());
+    sub->add_option("-m,--machine", c.machine_text, MACHINE_HELP)->required();
+    sub->add_option("--machines", c.folders, FOLDER_HELP);
     if (inverse)
         sub->add_option("--from", c.from_text, "The pose before the first row, FIRST,SECOND (default 0,0)");
     sub->add_option("--digits", c.digits, "Write N decimals instead of the shortest exact text")
@@ -116,14 +101,46 @@ CLI::App *add_rows_command(CLI::App &app, const char *name, const char *descript
     return sub;
 }
 
+std::vector<const char *> pointers(const std::vector<std::string> &texts)
+{
+    std::vector<const char *> out;
+    for (const std::string &t : texts)
+        out.push_back(t.c_str());
+    return out;
+}
+
+int check_files(const std::vector<std::string> &files)
+{
+    bool sound = true;
+    for (const std::string &file : files) {
+        machine_record m;
+        if (read_machine_file(file, m, stderr))
+            std::printf("%s: sound: %s (%s)\n", file.c_str(), m.id.c_str(), m.name.c_str());
+        else
+            sound = false;
+    }
+    return std::fflush(stdout) == 0 && sound ? EXIT_FINE : EXIT_USAGE;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    std::vector<std::string> args = utf8_arguments(argc, argv);
+    std::vector<char *> arg_pointers;
+    for (std::string &a : args)
+        arg_pointers.push_back(a.data());
+
     CLI::App app{"Angles of five-axis machines and the tool axis they give, both ways."};
     app.set_version_flag("--version", "toolaxis " TOOLAXIS_VERSION);
     app.require_subcommand(1);
-    app.add_subcommand("machines", "List the machines, their axes and travel");
+    command list;
+    std::string show_id;
+    std::vector<std::string> check_machine_files;
+    CLI::App *machines_command = app.add_subcommand("machines", "List the machines, their axes and travel");
+    machines_command->add_option("--machines", list.folders, FOLDER_HELP);
+    machines_command->add_option("--show", show_id, "Write the machine file of this machine");
+    machines_command->add_option("--check", check_machine_files, "Read these machine files and report every fault");
     command forward, inverse;
     add_rows_command(app, "forward", "Angles to tool axis (i, j, k)", forward, false);
     CLI::App *inverse_command = add_rows_command(app, "inverse", "Tool axis (i, j, k) to the machine's angles", inverse, true);
@@ -131,9 +148,8 @@ int main(int argc, char **argv)
     double max_step = 5;
     std::string csv_path, plot_path;
     CLI::App *check_command = app.add_subcommand("check", "Check every move of APT / CL files against the machine");
-    check_command->add_option("-m,--machine", check.machine_text, "Menu entry 1-9 or machine id (see: toolaxis machines)")
-        ->required()
-        ->check(machine_check());
+    check_command->add_option("-m,--machine", check.machine_text, MACHINE_HELP)->required();
+    check_command->add_option("--machines", check.folders, FOLDER_HELP);
     check_command->add_option("--from", check.from_text, "The pose before the first move, FIRST,SECOND (default 0,0)");
     check_command->add_option("--max-step", max_step, "Degrees a rotary axis may turn in one feed move (default 5)");
     check_command->add_option("--csv", csv_path, "Write one row per motion record to this file");
@@ -142,54 +158,63 @@ int main(int argc, char **argv)
         ->check(CLI::Range(0, 30));
     check_command->add_option("files", check.arguments, "CL files (- is standard input; none: standard input)");
     // CLI11 would only say that a subcommand is required.
-    const auto named = [&](CLI::App *sub) { return argc > 1 && sub->check_name(argv[1]); };
-    if (argc > 1 && argv[1][0] != '-' && app.get_subcommands(named).empty()) {
-        std::fprintf(stderr, "toolaxis: unknown subcommand '%s' (machines, forward, inverse, check)\n"
-                             "Run with --help for more information.\n", argv[1]);
-        return EXIT_USAGE;
-    }
+    const int count = static_cast<int>(arg_pointers.size());
+    const auto named = [&](CLI::App *sub) { return count > 1 && sub->check_name(arg_pointers[1]); };
+    if (count > 1 && arg_pointers[1][0] != '-' && app.get_subcommands(named).empty())
+        return usage(std::string("unknown subcommand '") + arg_pointers[1] + "' (machines, forward, inverse, check)");
     try {
-        app.parse(argc, argv);
+        app.parse(count, arg_pointers.data());
     } catch (const CLI::ParseError &e) {
         return app.exit(e) == 0 ? EXIT_FINE : EXIT_USAGE;
     }
-    if (app.got_subcommand("machines")) {
-        print_machines();
+
+    if (machines_command->parsed() && !check_machine_files.empty())
+        return check_files(check_machine_files);
+    command &c = machines_command->parsed() ? list
+                 : check_command->parsed()  ? check
+                 : inverse_command->parsed() ? inverse
+                                             : forward;
+    std::vector<machine_record> known;
+    if (!load_machines(c.folders, known, stderr))
+        return EXIT_USAGE;
+    if (machines_command->parsed()) {
+        if (show_id.empty()) {
+            print_machines(known);
+        } else {
+            machine_record m;
+            if (!pick_machine(known, show_id, m, stderr))
+                return EXIT_USAGE;
+            std::fputs(machine_file_text(m).c_str(), stdout);
+        }
         return std::fflush(stdout) == 0 ? EXIT_FINE : EXIT_USAGE;
     }
+    machine_record target;
+    if (!pick_machine(known, c.machine_text, target, stderr))
+        return EXIT_USAGE;
+    angle_pair from = {0, 0};
+    if (!c.from_text.empty() && !read_pose(c.from_text, from))
+        return usage("--from: expected FIRST,SECOND in degrees, got '" + c.from_text + "'");
 
     if (check_command->parsed()) {
-        check_options options{find_machine(check.machine_text.c_str()), {0, 0}, max_step, check.digits,
-                              csv_path.empty() ? nullptr : csv_path.c_str(), plot_path.empty() ? nullptr : plot_path.c_str(),
-                              isatty(fileno(stderr)) == 1};
-        if (!check.from_text.empty() && !read_pose(check.from_text, options.from))
-            return bad_from(check.from_text);
-        if (!(max_step > 0) || !std::isfinite(max_step)) {
-            std::fprintf(stderr, "--max-step: expected degrees above 0\nRun with --help for more information.\n");
-            return EXIT_USAGE;
-        }
-        std::vector<const char *> files;
-        for (const std::string &a : check.arguments)
-            files.push_back(a.c_str());
-        return run_check(options, files, stdout, stderr);
+        if (!(max_step > 0) || !std::isfinite(max_step))
+            return usage("--max-step: expected degrees above 0");
+        check_options options{&target, from, max_step, check.digits, csv_path.empty() ? nullptr : csv_path.c_str(),
+                              plot_path.empty() ? nullptr : plot_path.c_str(), is_terminal(stderr)};
+        return run_check(options, pointers(check.arguments), stdout, stderr);
     }
 
     const bool is_inverse = inverse_command->parsed();
-    command &c = is_inverse ? inverse : forward;
-    batch_options options{find_machine(c.machine_text.c_str()), is_inverse, {0, 0}, c.digits,
-                          c.format == "jsonl" ? JSONL : CSV};
-    if (!c.from_text.empty() && !read_pose(c.from_text, options.from))
-        return bad_from(c.from_text);
-
-    // As many arguments as one row holds, none of them a file: a query.
+    batch_options options{&target, is_inverse, from, c.digits, c.format == "jsonl" ? JSONL : CSV};
+    // Arguments that are all numbers are one query; else they are files.
+    bool query = !c.arguments.empty();
+    for (const std::string &a : c.arguments)
+        query = query && looks_like_number(a);
     const std::size_t wanted = is_inverse ? 3 : 2;
-    bool query = c.arguments.size() == wanted;
-    for (const std::string &a : c.arguments)
-        query = query && a != "-" && !std::ifstream(a).good();
-    std::vector<const char *> arguments;
-    for (const std::string &a : c.arguments)
-        arguments.push_back(a.c_str());
+    if (query && c.arguments.size() != wanted)
+        return usage(std::string(is_inverse ? "inverse" : "forward") + " takes " +
+                     (is_inverse ? "3 numbers, I J K" : "2 angles, FIRST SECOND") + ", got " +
+                     std::to_string(c.arguments.size()));
     if (query)
-        return run_query(options, arguments, stdout, stderr);
-    return run_batch(options, arguments, stdout, stderr);
+        return run_query(options, pointers(c.arguments), stdout, stderr);
+    return run_batch(options, pointers(c.arguments), stdout, stderr);
 }

@@ -74,7 +74,7 @@ void path_plot::add(long move, const angle_pair *angles, bool outside, bool jump
     c.jump = c.jump || jump;
 }
 
-bool path_plot::write(std::FILE *out, const char *title, const axis_scheme &scheme) const
+bool path_plot::write(std::FILE *out, const char *title, const machine_record &machine) const
 {
     const double height = TOP + 2 * PANEL + GAP + 50;
     const double plot_width = WIDTH - LEFT - RIGHT;
@@ -91,19 +91,24 @@ bool path_plot::write(std::FILE *out, const char *title, const axis_scheme &sche
     std::fprintf(out, "</text>\n");
     for (int field = 0; field < 2; ++field) {
         const double top = TOP + field * (PANEL + GAP), bottom = top + PANEL;
-        const angle_range travel = answer_range(scheme, field);
-        double lo = travel.lower, hi = travel.upper;
+        // An endless axis has no band: the angles alone set the scale.
+        const bool banded = !machine.axes[field].endless;
+        const angle_range travel = answer_range(machine, field);
+        double lo = banded ? travel.lower : INFINITY, hi = banded ? travel.upper : -INFINITY;
         for (int n = 0; n < used_; ++n)
             if (columns_[n].any)
                 lo = std::fmin(lo, columns_[n].low[field]), hi = std::fmax(hi, columns_[n].high[field]);
+        if (!(lo <= hi))
+            lo = -180, hi = 180;
         const double pad = (hi - lo) * 0.05 + 1;
         lo -= pad, hi += pad;
         const auto y_of = [&](double v) { return bottom - PANEL * (v - lo) / (hi - lo); };
-        const char *axis = scheme.axes[field];
+        const char *axis = machine.axes[field].letter.c_str();
         std::fprintf(out, "<g class=\"panel\" data-axis=\"%s\">\n", axis);
-        std::fprintf(out, "<rect class=\"travel\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" "
-                          "fill=\"#d9f0d9\"/>\n",
-                     LEFT, y_of(travel.upper), plot_width, y_of(travel.lower) - y_of(travel.upper));
+        if (banded)
+            std::fprintf(out, "<rect class=\"travel\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" "
+                              "fill=\"#d9f0d9\"/>\n",
+                         LEFT, y_of(travel.upper), plot_width, y_of(travel.lower) - y_of(travel.upper));
         // Outside stretches, each one band, and jumps, under the angles.
         for (int n = 0; n < used_; ++n) {
             if (!columns_[n].outside || (n > 0 && columns_[n - 1].outside))

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "geometry/inverse.h"
+#include "geometry/kinematics.h"
 
 class path_plot {
 public:
@@ -14,7 +14,7 @@ public:
 
     void add(long move, const angle_pair *angles, bool outside, bool jump);
     // False when the file refuses the text.
-    bool write(std::FILE *out, const char *title, const axis_scheme &scheme) const;
+    bool write(std::FILE *out, const char *title, const machine_record &machine) const;
 
 private:
     struct column {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "cli/platform.h"
+
 namespace {
 
 constexpr std::size_t CHUNK = 1 << 16;
@@ -55,7 +57,7 @@ const std::vector<const char *> &files_or_standard_input(const std::vector<const
 
 std::FILE *open_input(const char *path)
 {
-    return is_standard_input(path) ? stdin : std::fopen(path, "rb");
+    return is_standard_input(path) ? stdin : open_file(path, "rb");
 }
 
 void close_input(const char *path, std::FILE *file)
@@ -185,16 +187,21 @@ int read_numbers(std::string_view line, double *numbers, int room, row_fault &fa
     return good ? count : -1;
 }
 
+bool looks_like_number(std::string_view field)
+{
+    double value;
+    const char *first = field.data(), *last = field.data() + field.size();
+    if (first < last && *first == '+')
+        ++first;
+    const auto r = std::from_chars(first, last, value);
+    return r.ptr == last && r.ptr != first;
+}
+
 bool has_number(std::string_view line)
 {
     bool found = false;
     fields(line, [&](std::string_view field) {
-        double value;
-        const char *first = field.data(), *last = field.data() + field.size();
-        if (first < last && *first == '+')
-            ++first;
-        const auto r = std::from_chars(first, last, value);
-        found = r.ptr == last && r.ptr != first;
+        found = looks_like_number(field);
         return !found;
     });
     return found;

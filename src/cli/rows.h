@@ -55,7 +55,9 @@ struct row_fault {
 // of the first field that is not a finite double.
 int read_numbers(std::string_view line, double *numbers, int room, row_fault &fault);
 
-// Whether any field of the line reads as a number (a header has none).
+// Whether the text is written as a number, in range or not, finite or not.
+bool looks_like_number(std::string_view field);
+// Whether any field of the line is (a header has none).
 bool has_number(std::string_view line);
 
 // One number: the whole text, an optional '+', finite.

@@ -1,0 +1,447 @@
+#include "cli/machine_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#define TOML_EXCEPTIONS 0
+#include <toml++/toml.h>
+
+#include "cli/platform.h"
+
+namespace {
+
+const char *const TOP_KEYS[] = {"id", "name", "tool", "carrier", "first", "second"};
+const char *const AXIS_KEYS[] = {"letter", "on", "axis", "travel"};
+const char *const FIELD_NAMES[2] = {"first", "second"};
+// Column names a letter must not take, in any case.
+const char *const TAKEN[] = {"i", "j", "k", "x", "y", "z", "line", "status", "step", "jump"};
+
+class checker {
+public:
+    explicit checker(std::vector<machine_fault> &faults) : faults_(faults) {}
+
+    void fault(const toml::source_region &at, std::string what)
+    {
+        faults_.push_back({static_cast<long>(at.begin.line ? at.begin.line : 1),
+                           static_cast<long>(at.begin.column ? at.begin.column : 1), std::move(what)});
+    }
+
+    // Unknown keys, with the nearest known one suggested.
+    template <std::size_t N> void known_keys(const toml::table &t, const char *const (&keys)[N], const char *where)
+    {
+        for (auto &&[key, node] : t) {
+            bool known = false;
+            for (const char *k : keys)
+                known = known || key.str() == k;
+            if (known)
+                continue;
+            if (node.is_table() && where[0] == '\0') {
+                fault(key.source(), "unknown table [" + std::string(key.str()) +
+                                        "]; a machine has [first] and [second]");
+                continue;
+            }
+            std::string what = "unknown key '" + std::string(key.str()) + "'" + where;
+            const char *near = nearest(key.str(), keys);
+            if (near)
+                what += std::string("; did you mean '") + near + "'?";
+            fault(key.source(), what);
+        }
+    }
+
+    const toml::node *required(const toml::table &t, const char *key, const char *where)
+    {
+        const toml::node *n = t.get(key);
+        if (!n)
+            fault(t.source(), std::string("missing key '") + key + "'" + where);
+        return n;
+    }
+
+    bool text(const toml::node *n, const char *key, std::string &out)
+    {
+        if (!n)
+            return false;
+        if (!n->is_string()) {
+            fault(n->source(), std::string("'") + key + "' must be a string");
+            return false;
+        }
+        out = n->as_string()->get();
+        return true;
+    }
+
+    // Three finite numbers, not all zero.
+    bool vector(const toml::node *n, const char *key, vec3 &out)
+    {
+        if (!n)
+            return false;
+        double v[3];
+        if (!numbers(n, key, v, 3, "three numbers"))
+            return false;
+        if (v[0] == 0 && v[1] == 0 && v[2] == 0) {
+            fault(n->source(), std::string("'") + key + "' must not be zero");
+            return false;
+        }
+        out = {v[0], v[1], v[2]};
+        return true;
+    }
+
+    bool numbers(const toml::node *n, const char *key, double *v, std::size_t count, const char *what)
+    {
+        const toml::array *a = n->as_array();
+        bool good = a && a->size() == count;
+        for (std::size_t i = 0; good && i < count; ++i) {
+            const toml::node &e = *a->get(i);
+            good = e.is_number();
+            if (good)
+                v[i] = e.value<double>().value_or(NAN);
+        }
+        if (!good) {
+            fault(n->source(), std::string("'") + key + "' must be " + what);
+            return false;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            if (!std::isfinite(v[i])) {
+                fault(n->source(), std::string("'") + key + "' must be finite");
+                return false;
+            }
+        return true;
+    }
+
+private:
+    static std::size_t edits(std::string_view a, std::string_view b)
+    {
+        std::vector<std::size_t> row(b.size() + 1);
+        for (std::size_t j = 0; j <= b.size(); ++j)
+            row[j] = j;
+        for (std::size_t i = 1; i <= a.size(); ++i) {
+            std::size_t diagonal = row[0];
+            row[0] = i;
+            for (std::size_t j = 1; j <= b.size(); ++j) {
+                const std::size_t above = row[j];
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+                diagonal = above;
+            }
+        }
+        return row[b.size()];
+    }
+
+    template <std::size_t N> static const char *nearest(std::string_view key, const char *const (&keys)[N])
+    {
+        if (key.size() > 40)
+            return nullptr;
+        const char *best = nullptr;
+        std::size_t best_edits = 3; // two edits at most
+        for (const char *k : keys) {
+            const std::size_t e = edits(key, k);
+            if (e < best_edits)
+                best = k, best_edits = e;
+        }
+        return best;
+    }
+
+    std::vector<machine_fault> &faults_;
+};
+
+bool lower_word(std::string_view s, std::size_t longest, bool lower_only, const char *more)
+{
+    if (s.empty() || s.size() > longest)
+        return false;
+    const auto letter = [&](char c) { return (c >= 'a' && c <= 'z') || (!lower_only && c >= 'A' && c <= 'Z'); };
+    if (!letter(s[0]))
+        return false;
+    for (char c : s)
+        if (!letter(c) && !(c >= '0' && c <= '9') && !std::strchr(more, c))
+            return false;
+    return true;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t n = 0; n < a.size(); ++n)
+        if ((a[n] | 0x20) != (b[n] | 0x20))
+            return false;
+    return true;
+}
+
+// The first byte that breaks UTF-8, or npos.
+std::size_t not_utf8_at(std::string_view s)
+{
+    for (std::size_t n = 0; n < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[n]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || n + length > s.size() || (length == 2 && c < 0xC2))
+            return n;
+        unsigned long code = length == 1 ? c : c & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(s[n + k]);
+            if ((next >> 6) != 2)
+                return n;
+            code = code << 6 | (next & 0x3F);
+        }
+        if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+            return n;
+        n += length;
+    }
+    return std::string_view::npos;
+}
+
+void read_axis(checker &c, const toml::table &root, int f, machine_record &m, bool &sound)
+{
+    const char *name = FIELD_NAMES[f];
+    const std::string where = std::string(" in [") + name + "]";
+    const toml::node *node = root.get(name);
+    if (!node) {
+        c.fault(root.source(), std::string("missing table [") + name + "]");
+        sound = false;
+        return;
+    }
+    const toml::table *t = node->as_table();
+    if (!t) {
+        c.fault(node->source(), std::string("'") + name + "' must be a table: [" + name + "]");
+        sound = false;
+        return;
+    }
+    c.known_keys(*t, AXIS_KEYS, where.c_str());
+    rotary_axis &a = m.axes[f];
+    const toml::node *letter = c.required(*t, "letter", where.c_str());
+    if (c.text(letter, "letter", a.letter)) {
+        bool taken = false;
+        for (const char *word : TAKEN)
+            taken = taken || same_ignoring_case(a.letter, word);
+        if (!lower_word(a.letter, 8, false, ""))
+            c.fault(letter->source(), "'letter' must be 1 to 8 ASCII letters or digits, starting with a letter"),
+                sound = false;
+        else if (taken)
+            c.fault(letter->source(), "'letter' " + a.letter + " would name another column"), sound = false;
+    } else {
+        sound = false;
+    }
+    std::string side;
+    const toml::node *on = c.required(*t, "on", where.c_str());
+    if (c.text(on, "on", side)) {
+        if (side == "head" || side == "table")
+            a.side = side == "head" ? ON_HEAD : ON_TABLE;
+        else
+            c.fault(on->source(), "'on' must be \"head\" or \"table\""), sound = false;
+    } else {
+        sound = false;
+    }
+    sound = c.vector(c.required(*t, "axis", where.c_str()), "axis", a.written) && sound;
+    a.endless = true;
+    if (const toml::node *travel = t->get("travel")) {
+        double v[2];
+        if (!c.numbers(travel, "travel", v, 2, "two numbers, lower bound first")) {
+            sound = false;
+        } else if (v[0] > v[1]) {
+            c.fault(travel->source(), "'travel' has its lower bound above its upper");
+            sound = false;
+        } else {
+            a.endless = false;
+            a.travel = {v[0], v[1]};
+        }
+    }
+}
+
+void write_number(std::string &out, double v)
+{
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, v);
+    out.append(text, r.ptr);
+}
+
+void write_vector(std::string &out, const char *key, const vec3 &v)
+{
+    out += key;
+    out += " = [";
+    write_number(out, v.i);
+    out += ", ";
+    write_number(out, v.j);
+    out += ", ";
+    write_number(out, v.k);
+    out += "]\n";
+}
+
+void write_string(std::string &out, const std::string &s)
+{
+    out += '"';
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+} // namespace
+
+bool parse_machine(std::string_view text, machine_record &m, std::vector<machine_fault> &faults)
+{
+    faults.clear();
+    if (text.empty()) {
+        faults.push_back({1, 1, "the file is empty"});
+        return false;
+    }
+    if (const std::size_t at = not_utf8_at(text); at != std::string_view::npos) {
+        long line = 1, column = 1;
+        for (std::size_t n = 0; n < at; ++n) {
+            if (text[n] == '\n')
+                ++line, column = 1;
+            else if ((static_cast<unsigned char>(text[n]) & 0xC0) != 0x80)
+                ++column;
+        }
+        faults.push_back({line, column, "not UTF-8 text"});
+        return false;
+    }
+    toml::parse_result parsed = toml::parse(text);
+    if (!parsed) {
+        const toml::parse_error &e = parsed.error();
+        faults.push_back({static_cast<long>(e.source().begin.line), static_cast<long>(e.source().begin.column),
+                          std::string(e.description())});
+        return false;
+    }
+    const toml::table &root = parsed.table();
+    checker c(faults);
+    c.known_keys(root, TOP_KEYS, "");
+    m = machine_record();
+    bool sound = true;
+    const toml::node *id = c.required(root, "id", "");
+    if (c.text(id, "id", m.id)) {
+        if (!lower_word(m.id, 40, true, "-_."))
+            c.fault(id->source(), "'id' must be lower-case letters, digits, '-', '_' or '.', starting with a "
+                                  "letter, at most 40"),
+                sound = false;
+    } else {
+        sound = false;
+    }
+    const toml::node *name = c.required(root, "name", "");
+    if (c.text(name, "name", m.name)) {
+        bool one_line = !m.name.empty();
+        for (unsigned char ch : m.name)
+            one_line = one_line && ch >= 0x20 && ch != 0x7F;
+        if (!one_line)
+            c.fault(name->source(), "'name' must be one line of text, not empty"), sound = false;
+    } else {
+        sound = false;
+    }
+    if (const toml::node *tool = root.get("tool"))
+        sound = c.vector(tool, "tool", m.tool_written) && sound;
+    for (int f = 0; f < 2; ++f)
+        read_axis(c, root, f, m, sound);
+    if (!sound)
+        return false;
+    const toml::node *first_table = root.get("first");
+    if (same_ignoring_case(m.axes[0].letter, m.axes[1].letter))
+        c.fault(root.get("second")->as_table()->get("letter")->source(), "the two letters are the same");
+    const bool one_side = m.axes[0].side == m.axes[1].side;
+    const toml::node *carrier = root.get("carrier");
+    std::string carrier_text;
+    if (!carrier && one_side) {
+        c.fault(first_table->source(), std::string("both axes are on the ") +
+                                           (m.axes[0].side == ON_HEAD ? "head" : "table") +
+                                           ": 'carrier' must say which carries the other, \"first\" or \"second\"");
+    } else if (carrier && !one_side) {
+        c.fault(carrier->source(), "'carrier' is only for two axes on the same side");
+    } else if (carrier && c.text(carrier, "carrier", carrier_text)) {
+        if (carrier_text == "first" || carrier_text == "second")
+            m.carrier = carrier_text == "first" ? 0 : 1;
+        else
+            c.fault(carrier->source(), "'carrier' must be \"first\" or \"second\"");
+    }
+    if (!faults.empty())
+        return false;
+    if (const char *wrong = complete(m)) {
+        const vec3 parallel = cross(m.axes[0].axis, m.axes[1].axis);
+        const toml::node *at = std::sqrt(dot(parallel, parallel)) < 1e-9 ? root.get("second")->as_table()->get("axis")
+                               : root.get("tool")                        ? root.get("tool")
+                                                                          : first_table;
+        c.fault(at->source(), wrong);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The whole file, or why not.
+const char *read_small_file(const char *path, std::string &text)
+{
+    if (is_directory(path))
+        return "is a directory, not a machine file";
+    std::FILE *f = open_file(path, "rb");
+    if (!f)
+        return std::strerror(errno);
+    text.resize(LARGEST_MACHINE_FILE + 1);
+    const std::size_t got = std::fread(text.data(), 1, text.size(), f);
+    const bool failed = std::ferror(f) != 0;
+    const int error = errno;
+    std::fclose(f);
+    if (failed)
+        return std::strerror(error);
+    if (got > static_cast<std::size_t>(LARGEST_MACHINE_FILE))
+        return "larger than 65536 bytes: no machine file is";
+    text.resize(got);
+    return nullptr;
+}
+
+} // namespace
+
+bool read_machine_file(const std::string &path, machine_record &m, std::FILE *err)
+{
+    std::string text;
+    const char *why = read_small_file(path.c_str(), text);
+    if (why) {
+        std::fprintf(err, "toolaxis: %s:1:1: %s\n", path.c_str(), why);
+        return false;
+    }
+    std::vector<machine_fault> faults;
+    if (!parse_machine(text, m, faults)) {
+        for (const machine_fault &f : faults)
+            std::fprintf(err, "toolaxis: %s:%ld:%ld: %s\n", path.c_str(), f.line, f.column, f.what.c_str());
+        return false;
+    }
+    m.file = path;
+    return true;
+}
+
+std::string machine_file_text(const machine_record &m)
+{
+    std::string out = "# ";
+    out += m.name;
+    out += m.file.empty() ? " (built in)\n" : "\n";
+    out += "id = ";
+    write_string(out, m.id);
+    out += "\nname = ";
+    write_string(out, m.name);
+    out += '\n';
+    write_vector(out, "tool", m.tool_written);
+    if (m.carrier == 0 || m.carrier == 1)
+        out += std::string("carrier = \"") + FIELD_NAMES[m.carrier] + "\"\n";
+    for (int f = 0; f < 2; ++f) {
+        const rotary_axis &a = m.axes[f];
+        out += std::string("\n[") + FIELD_NAMES[f] + "]\nletter = ";
+        write_string(out, a.letter);
+        out += a.side == ON_HEAD ? "\non = \"head\"\n" : "\non = \"table\"\n";
+        write_vector(out, "axis", a.written);
+        // The answer ranges of a conversion are no travel of a machine.
+        if (!a.endless && !m.answers_only) {
+            out += "travel = [";
+            write_number(out, a.travel.lower);
+            out += ", ";
+            write_number(out, a.travel.upper);
+            out += "]\n";
+        }
+    }
+    return out;
+}

@@ -1,0 +1,33 @@
+// What differs between the systems the command runs on, each in a file of
+// its own: platform_posix.cpp, platform_win32.cpp. Paths are UTF-8.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Separates the folders of TOOLAXIS_MACHINES.
+extern const char PATH_LIST_SEPARATOR;
+
+// Arguments as UTF-8, whatever the system hands the program.
+std::vector<std::string> utf8_arguments(int argc, char **argv);
+
+std::FILE *open_file(const char *path, const char *mode);
+bool is_directory(const char *path);
+// Size in bytes of a regular file, -1 when it has none.
+long long file_size(const char *path);
+// Whether both paths name one file.
+bool same_file(const char *a, const char *b);
+// Whether an argument is a path rather than a name: it has a separator.
+bool has_path_separator(const std::string &text);
+// The *.toml files of a folder, sorted; false when there is no such folder.
+bool toml_files_in(const std::string &folder, std::vector<std::string> &files);
+// An environment variable as UTF-8; false when it is not set.
+bool environment(const char *name, std::string &value);
+// The user's own machine folder; empty when the system gives none.
+std::string user_machine_folder();
+
+// Whether the stream is a terminal (a console), where a progress line shows.
+bool is_terminal(std::FILE *f);
+// Writes the progress text over the last; an empty text clears it.
+void draw_progress(std::FILE *f, const char *text);

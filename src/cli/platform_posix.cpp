@@ -1,0 +1,93 @@
+#include "cli/platform.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char PATH_LIST_SEPARATOR = ':';
+
+std::vector<std::string> utf8_arguments(int argc, char **argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::FILE *open_file(const char *path, const char *mode)
+{
+    return std::fopen(path, mode);
+}
+
+bool is_directory(const char *path)
+{
+    struct stat s;
+    return stat(path, &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+long long file_size(const char *path)
+{
+    struct stat s;
+    return stat(path, &s) == 0 && S_ISREG(s.st_mode) ? static_cast<long long>(s.st_size) : -1;
+}
+
+bool same_file(const char *a, const char *b)
+{
+    struct stat x, y;
+    return stat(a, &x) == 0 && stat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+bool has_path_separator(const std::string &text)
+{
+    return text.find('/') != std::string::npos;
+}
+
+bool toml_files_in(const std::string &folder, std::vector<std::string> &files)
+{
+    DIR *d = opendir(folder.c_str());
+    if (!d)
+        return false;
+    std::vector<std::string> found;
+    while (const dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".toml") == 0) {
+            const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
+            if (file_size(path.c_str()) >= 0)
+                found.push_back(path);
+        }
+    }
+    closedir(d);
+    std::sort(found.begin(), found.end());
+    files = std::move(found);
+    return true;
+}
+
+bool environment(const char *name, std::string &value)
+{
+    const char *v = std::getenv(name);
+    if (!v)
+        return false;
+    value = v;
+    return true;
+}
+
+std::string user_machine_folder()
+{
+    std::string base;
+    if (environment("XDG_CONFIG_HOME", base) && !base.empty() && base[0] == '/')
+        return base + "/toolaxis/machines";
+    if (environment("HOME", base) && !base.empty())
+        return base + "/.config/toolaxis/machines";
+    return "";
+}
+
+bool is_terminal(std::FILE *f)
+{
+    return isatty(fileno(f)) == 1;
+}
+
+void draw_progress(std::FILE *f, const char *text)
+{
+    std::fprintf(f, *text ? "\r%s" : "\r\033[K", text);
+    std::fflush(f);
+}
