@@ -40,10 +40,13 @@ bool normalise(vec3 &d)
     return true;
 }
 
-// Rodrigues: v turned about the unit axis k.
-vec3 rotate(const vec3 &v, const vec3 &k, sin_cos a)
+// Rodrigues: v turned about k, which need not be of unit length. Taking
+// the axis as written, (0, 1, 1) say, keeps whole quarter turns exact.
+vec3 rotate(const vec3 &v, const rotary_axis &axis, sin_cos a)
 {
-    return sum(sum(scaled(v, a.c), scaled(cross(k, v), a.s)), scaled(k, dot(k, v) * (1 - a.c)));
+    const vec3 &k = axis.exact;
+    return sum(sum(scaled(v, a.c), scaled(cross(k, v), a.s / std::sqrt(axis.square))),
+               scaled(k, dot(k, v) * (1 - a.c) / axis.square));
 }
 
 double held(double v, angle_range range)
@@ -229,6 +232,11 @@ const char *complete(machine_record &m)
         a.axis = a.written;
         if (!normalise(a.axis))
             return "a rotation axis is zero or not finite";
+        const double largest = std::fmax(std::fabs(a.written.i), std::fmax(std::fabs(a.written.j), std::fabs(a.written.k)));
+        int exponent;
+        std::frexp(largest, &exponent);
+        a.exact = scaled(a.written, std::ldexp(1.0, -exponent));
+        a.square = dot(a.exact, a.exact);
     }
     if (!normalise(m.tool))
         return "the tool axis is zero or not finite";
@@ -272,8 +280,8 @@ sin_cos sin_cos_degrees(double degrees)
 vec3 forward(const machine_record &m, angle_pair angles)
 {
     const int yf = m.acting_first, xf = 1 - yf;
-    const vec3 w = rotate(m.tool, m.axes[yf].axis, sin_cos_degrees(field(angles, yf)));
-    const vec3 d = rotate(w, m.axes[xf].axis, sin_cos_degrees(field(angles, xf)));
+    const vec3 w = rotate(m.tool, m.axes[yf], sin_cos_degrees(field(angles, yf)));
+    const vec3 d = rotate(w, m.axes[xf], sin_cos_degrees(field(angles, xf)));
     return {d.i + 0.0, d.j + 0.0, d.k + 0.0}; // no -0
 }
 

@@ -23,6 +23,8 @@ struct rotary_axis {
     axis_side side;
     vec3 written;       // as the table or the file gives it
     vec3 axis;          // of unit length
+    vec3 exact;         // as written but scaled by a power of two, and
+    double square;      // its squared length: simple axes turn exactly
     bool endless;       // no travel: turns without end
     angle_range travel; // inclusive, degrees; unused when endless
 };

@@ -78,7 +78,7 @@ has "no motion" "$work/out" "moves      0: 0 rapid, 0 feed; 1 operation: EMPTY"
 run "CR LF line ends" 0 -m 3 --from 0,90 --csv "$work/crlf.csv" "$paths/crlf.cls"
 # The continued record, read across CR LF: its axis as written, A -6 and C 90.
 # (The axes hold 3 and 6 degrees to 7 decimals: the angles agree to 4.)
-grep -q -E '^3,1,0,10,-0.1045285,0,0.9945219,-6\.0000[0-9]*,90\.0000[0-9]*,ok,(2\.9999|3\.0000)[0-9]*,$' "$work/crlf.csv" \
+grep -q -E '^3,1,0,10,-0.1045285,0,0.9945219,-6\.0000[0-9]*,90(\.0000[0-9]*)?,ok,(2\.9999|3\.0000)[0-9]*,$' "$work/crlf.csv" \
   || fail "CR LF rows"
 run "a record going on past the end of the file" 1 -m 3 "$paths/continued_at_end.cls"
 has "continued at end" "$work/err" "toolaxis: $paths/continued_at_end.cls:2: the record goes on past the end of the file"

@@ -41,7 +41,7 @@ check "forward DMU-50eV" 0 $'90 0\n45 30\n' "B,C,i,j,k,status
 45.0000,30.0000,0.5062,0.1232,0.8536,ok" "" -- forward -m dmu-50ev --digits 4
 check "forward DMU-125PA" 1 $'-30 90\n-130 0\n' "A,C,i,j,k,status
 -30.0000,90.0000,-0.5000,0.0000,0.8660,ok
--130.0000,0.0000,-0.0000,0.7660,-0.6428,outside" "" -- forward -m DMU-125PA --digits 4
+-130.0000,0.0000,0.0000,0.7660,-0.6428,outside" "" -- forward -m DMU-125PA --digits 4
 check "forward DMU-125PB" 0 $'90 0\n180 90\n' "B,C,i,j,k,status
 90.0000,0.0000,0.7071,0.5000,0.5000,ok
 180.0000,90.0000,-1.0000,0.0000,0.0000,ok" "" -- forward -m 4 --digits 4
@@ -58,8 +58,16 @@ check "forward Variaxis" 0 $'-100 -7\n' "A,C,i,j,k,status
 check "forward spherical has no limits" 0 $'45 -135\n200 400\n' "Phi,Theta,i,j,k,status
 45.0000,-135.0000,-0.5000,-0.5000,0.7071,ok
 200.0000,400.0000,-0.2620,-0.2198,-0.9397,ok" "" -- forward -m spherical --digits 4
-check "forward by alias, shortest numbers" 0 "" "A,B,i,j,k,status
-0,0,0,-0,1,ok" "" -- forward -m FP14V7 0 0
+check "forward by alias, shortest numbers, no -0" 0 "" "A,B,i,j,k,status
+0,0,0,0,1,ok" "" -- forward -m FP14V7 0 0
+check "forward with the true pi: quarter turns exact" 0 $'0 90\n-90 180\n' "A,C,i,j,k,status
+0,90,0,0,1,ok
+-90,180,0,-1,0,ok" "" -- forward -m 3
+check "forward, inclined head, quarter turns exact" 0 $'180 90\n90 -90\n' "B,C,i,j,k,status
+180.000000,90.000000,-1.000000,0.000000,0.000000,ok
+90.000000,-90.000000,0.500000,-0.707107,0.500000,ok" "" -- forward -m dmu-125pb --digits 6
+check "inverse with the true pi" 0 "" "i,j,k,A,C,status
+0,-1,0,-90,-180,ok" "" -- inverse -m 3 0 -1 0
 check "forward query with negative numbers" 0 "" "A,C,i,j,k,status
 -30.000,90.000,-0.500,0.000,0.866,ok" "" -- forward -m 3 --digits 3 -30 90
 check "forward query after --" 0 "" "A,C,i,j,k,status
@@ -100,8 +108,8 @@ check "inverse query, shortest numbers, inputs as read" 0 "" "i,j,k,A,C,status
 0,0,2,0,0,pole" "" -- inverse -m 3 +0 0e5 2.000
 check "inverse query, zero vector" 1 "" "i,j,k,A,C,status
 0,0,0,,,error" "zero vector" -- inverse -m 3 0 0 0
-check "forward query, angles whose radians overflow" 1 "" "A,C,i,j,k,status
-1e+308,-1e+308,,,,error" "an angle too large" -- forward -m 3 1e308 -1e308
+check "forward query, many turns reduced in degrees" 1 "" "A,C,i,j,k,status
+36000030.000000,-720090.000000,-0.500000,0.000000,0.866025,outside" "" -- forward -m 3 --digits 6 -- 36000030 -720090
 check "inverse query, NaN" 1 "" "i,j,k,A,C,status
 ,,,,,error" "not a finite number: 'nan'" -- inverse -m 3 nan 0 1
 
@@ -131,7 +139,7 @@ check "several files read as one stream, one header out" 0 "" "A,C,i,j,k,status
 10.00,0.00,0.00,-0.17,0.98,ok" "" -- forward -m 3 --digits 2 "$work/one.csv" "$work/two.csv"
 check "standard input among files" 0 $'0 0\n' "A,C,i,j,k,status
 -30.00,90.00,-0.50,0.00,0.87,ok
-0.00,0.00,0.00,-0.00,1.00,ok
+0.00,0.00,0.00,0.00,1.00,ok
 10.00,0.00,0.00,-0.17,0.98,ok" "" -- forward -m 3 --digits 2 "$work/one.csv" - "$work/two.csv"
 check "jsonl" 1 $'0.5 0 -0.5\n0 0 1\nx\n' '{"i":0.5,"j":0,"k":-0.5,"B":null,"C":null,"status":"unreachable"}
 {"i":0,"j":0,"k":1,"B":0,"C":0,"status":"pole"}
@@ -153,9 +161,9 @@ check "bad --from" 2 "" "" "from: expected FIRST,SECOND" -- inverse -m 3 --from 
 check "unreadable file" 2 "" "i,j,k,A,C,status" "cannot open $work/missing.csv" -- inverse -m 3 "$work/missing.csv"
 
 out=$("$toolaxis" machines)
-for row in "3      dmu-125pa        DMU-125PA                  A -120..10 (head)           C -360..360 (table)" \
-           "2      dmu-50ev         DMU-50eV                   B 0..180 (table, 45 deg)    C -360..360 (table)" \
-           "9      spherical        spherical (Phi, Theta)     Phi (no limits)             Theta (no limits)"; do
+for row in "3      dmu-125pa        DMU-125PA                  A -120..10 (head)           C -360..360 (table)         built in" \
+           "2      dmu-50ev         DMU-50eV                   B 0..180 (table)            C -360..360 (table)         built in" \
+           "9      spherical        spherical (Phi, Theta)     Phi (no limits)             Theta (no limits)           built in"; do
   grep -q -x -F -- "$row" <<<"$out" || { echo "FAIL machines: no row '$row'"; failures=$((failures + 1)); }
 done
 help=$("$toolaxis" inverse --help) || { echo "FAIL inverse --help fails"; failures=$((failures + 1)); }

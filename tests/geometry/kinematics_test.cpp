@@ -137,6 +137,12 @@ TEST(builtin_machines, exact_at_whole_quarter_turns)
     EXPECT_EQ(e.i, 0);
     EXPECT_EQ(e.j, -1);
     EXPECT_EQ(e.k, 0);
+    // Axes at 45 degrees, as written: quarter turns still exact.
+    const vec3 b = forward(builtin_record(machine_table[3]), {180, 90});
+    EXPECT_EQ(b.i, -1);
+    EXPECT_EQ(b.j, 0);
+    EXPECT_EQ(b.k, 0);
+    EXPECT_FALSE(std::signbit(b.j) || std::signbit(b.k));
     const inverse_answer a = inverse(m, {0, -1, 0}, {0, 0});
     EXPECT_EQ(a.chosen.first, -90);
     EXPECT_EQ(std::fabs(a.chosen.second), 180);
@@ -332,8 +338,8 @@ struct special_case {
 machine_record nutating_head()
 {
     machine_record m;
-    m.axes[0] = {"B", ON_HEAD, {0, 1, 1}, {}, false, {0, 180}};
-    m.axes[1] = {"C", ON_TABLE, {0, 0, 1}, {}, true, {}};
+    m.axes[0] = {.letter = "B", .side = ON_HEAD, .written = {0, 1, 1}, .endless = false, .travel = {0, 180}};
+    m.axes[1] = {.letter = "C", .side = ON_TABLE, .written = {0, 0, 1}, .endless = true};
     complete(m);
     return m;
 }
