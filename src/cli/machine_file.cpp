@@ -375,24 +375,24 @@ bool parse_machine(std::string_view text, machine_record &m, std::vector<machine
 namespace {
 
 // The whole file, or why not.
-const char *read_small_file(const char *path, std::string &text)
+std::string read_small_file(const char *path, std::string &text)
 {
     if (is_directory(path))
         return "is a directory, not a machine file";
     std::FILE *f = open_file(path, "rb");
     if (!f)
-        return std::strerror(errno);
+        return std::string("cannot open: ") + std::strerror(errno);
     text.resize(LARGEST_MACHINE_FILE + 1);
     const std::size_t got = std::fread(text.data(), 1, text.size(), f);
     const bool failed = std::ferror(f) != 0;
     const int error = errno;
     std::fclose(f);
     if (failed)
-        return std::strerror(error);
+        return std::string("cannot read: ") + std::strerror(error);
     if (got > static_cast<std::size_t>(LARGEST_MACHINE_FILE))
         return "larger than 65536 bytes: no machine file is";
     text.resize(got);
-    return nullptr;
+    return "";
 }
 
 } // namespace
@@ -400,9 +400,9 @@ const char *read_small_file(const char *path, std::string &text)
 bool read_machine_file(const std::string &path, machine_record &m, std::FILE *err)
 {
     std::string text;
-    const char *why = read_small_file(path.c_str(), text);
-    if (why) {
-        std::fprintf(err, "toolaxis: %s:1:1: %s\n", path.c_str(), why);
+    const std::string why = read_small_file(path.c_str(), text);
+    if (!why.empty()) {
+        std::fprintf(err, "toolaxis: %s:1:1: %s\n", path.c_str(), why.c_str());
         return false;
     }
     std::vector<machine_fault> faults;

@@ -89,7 +89,7 @@ CLI::App *add_rows_command(CLI::App &app, const char *name, const char *descript
 {
     CLI::App *sub = app.add_subcommand(name, description);
     sub->add_option("-m,--machine", c.machine_text, MACHINE_HELP)->required();
-    sub->add_option("--machines", c.folders, FOLDER_HELP);
+    sub->add_option("--machines", c.folders, FOLDER_HELP)->allow_extra_args(false);
     if (inverse)
         sub->add_option("--from", c.from_text, "The pose before the first row, FIRST,SECOND (default 0,0)");
     sub->add_option("--digits", c.digits, "Write N decimals instead of the shortest exact text")
@@ -138,7 +138,7 @@ int main(int argc, char **argv)
     std::string show_id;
     std::vector<std::string> check_machine_files;
     CLI::App *machines_command = app.add_subcommand("machines", "List the machines, their axes and travel");
-    machines_command->add_option("--machines", list.folders, FOLDER_HELP);
+    machines_command->add_option("--machines", list.folders, FOLDER_HELP)->allow_extra_args(false);
     machines_command->add_option("--show", show_id, "Write the machine file of this machine");
     machines_command->add_option("--check", check_machine_files, "Read these machine files and report every fault");
     command forward, inverse;
@@ -149,7 +149,7 @@ int main(int argc, char **argv)
     std::string csv_path, plot_path;
     CLI::App *check_command = app.add_subcommand("check", "Check every move of APT / CL files against the machine");
     check_command->add_option("-m,--machine", check.machine_text, MACHINE_HELP)->required();
-    check_command->add_option("--machines", check.folders, FOLDER_HELP);
+    check_command->add_option("--machines", check.folders, FOLDER_HELP)->allow_extra_args(false);
     check_command->add_option("--from", check.from_text, "The pose before the first move, FIRST,SECOND (default 0,0)");
     check_command->add_option("--max-step", max_step, "Degrees a rotary axis may turn in one feed move (default 5)");
     check_command->add_option("--csv", csv_path, "Write one row per motion record to this file");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "cli/check.h"
 
@@ -57,7 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0)
         return 0;
     // The first byte picks the machine and the jump step.
-    const machine &m = machine_table[data[0] % MACHINE_COUNT];
+    static const std::vector<machine_record> machines = [] {
+        std::vector<machine_record> all;
+        for (const machine &m : machine_table)
+            all.push_back(builtin_record(m));
+        return all;
+    }();
+    const machine_record &m = machines[data[0] % MACHINE_COUNT];
     std::FILE *in = std::fopen(files.input.c_str(), "wb");
     std::fwrite(data + 1, 1, size - 1, in);
     std::fclose(in);

@@ -1,0 +1,68 @@
+// Any bytes as a machine file: a machine or faults with a position, never
+// a crash; a machine read answers forward and inverse, and the file
+// written from it reads back as the same machine.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/machine_file.h"
+
+namespace {
+
+void require(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+bool same(const vec3 &a, const vec3 &b)
+{
+    return (a.i == b.i || (std::isnan(a.i) && std::isnan(b.i))) && (a.j == b.j || (std::isnan(a.j) && std::isnan(b.j))) &&
+           (a.k == b.k || (std::isnan(a.k) && std::isnan(b.k)));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size > static_cast<std::size_t>(LARGEST_MACHINE_FILE))
+        return 0;
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    machine_record m;
+    std::vector<machine_fault> faults;
+    if (!parse_machine(text, m, faults)) {
+        require(!faults.empty(), "an unsound file has a fault");
+        for (const machine_fault &f : faults)
+            require(f.line >= 1 && f.column >= 1 && !f.what.empty(), "a fault has a position and a text");
+        return 0;
+    }
+    machine_record again;
+    require(parse_machine(machine_file_text(m), again, faults), "a machine written reads back");
+    // Angles and directions from the file's own bytes, and the awkward ones.
+    std::vector<double> values = {0, 90, -180, 1e-9, 359.999, 1e300, -1e300, NAN, INFINITY};
+    for (std::size_t n = 0; n + 8 <= size && values.size() < 40; n += 8) {
+        double v;
+        std::memcpy(&v, data + n, 8);
+        values.push_back(v);
+    }
+    for (std::size_t n = 0; n + 1 < values.size(); ++n) {
+        const angle_pair pose = {values[n], values[n + 1]};
+        const vec3 d = forward(m, pose);
+        require(same(d, forward(again, pose)), "the machine read back turns alike");
+        if (std::isfinite(pose.first) && std::isfinite(pose.second))
+            require(std::isfinite(d.i) && std::isfinite(d.j) && std::isfinite(d.k), "finite angles give a direction");
+        const vec3 asked = n + 2 < values.size() ? vec3{values[n], values[n + 1], values[n + 2]} : d;
+        for (const vec3 &direction : {d, asked}) {
+            const inverse_answer a = inverse(m, direction, pose);
+            require(a.solution_count >= 0 && a.solution_count <= MAX_SOLUTIONS, "solutions fit");
+            nearest_unlimited(m, direction, pose);
+        }
+    }
+    return 0;
+}
