@@ -190,6 +190,90 @@ std::size_t not_utf8_at(std::string_view s)
     return std::string_view::npos;
 }
 
+// toml++ 3.3 sorts characters beyond ASCII with tables that reach
+// __builtin_unreachable for much of Latin, Greek and Cyrillic: undefined
+// behaviour on a file with such a letter in the wrong place. So its
+// parser only ever sees ASCII: in strings such characters become escapes
+// (a literal string is written as a basic one), in comments a '?', and
+// anywhere else, where TOML allows none, they are refused. The text is
+// UTF-8 already.
+bool as_ascii(std::string_view in, std::string &out, machine_fault &fault)
+{
+    enum { PLAIN, COMMENT, BASIC, LITERAL } state = PLAIN;
+    bool multi = false;
+    long line = 1, column = 1;
+    out.clear();
+    std::size_t n = 0;
+    const auto take = [&](std::string_view text, std::size_t count) {
+        out += text;
+        n += count;
+        column += static_cast<long>(count);
+    };
+    while (n < in.size()) {
+        const unsigned char c = static_cast<unsigned char>(in[n]);
+        if (c >= 0x80) {
+            const std::size_t length = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+            unsigned long code = c & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k)
+                code = code << 6 | (static_cast<unsigned char>(in[n + k]) & 0x3F);
+            if (state == PLAIN) {
+                fault = {line, column, "a character beyond ASCII outside a string or a comment"};
+                return false;
+            }
+            char escape[12];
+            std::snprintf(escape, sizeof escape, "\\U%08lX", code);
+            out += state == COMMENT ? "?" : escape;
+            n += length;
+            ++column;
+            continue;
+        }
+        if (c == '\n') {
+            ++line, column = 0;
+            if (state == COMMENT || ((state == BASIC || state == LITERAL) && !multi))
+                state = PLAIN; // a string cut short by the line end: the parser says so
+        }
+        if (state == PLAIN && (c == '"' || c == '\'')) {
+            multi = in.substr(n, 3) == (c == '"' ? R"(""")" : R"(''')");
+            state = c == '"' ? BASIC : LITERAL;
+            take(multi ? R"(""")" : R"(")", multi ? 3 : 1);
+            continue;
+        }
+        if (state == PLAIN && c == '#')
+            state = COMMENT;
+        if (state == BASIC && c == '\\' && n + 1 < in.size()) {
+            // A line-end escape, or a fault the parser will name.
+            const bool alone = static_cast<unsigned char>(in[n + 1]) >= 0x80 || in[n + 1] == '\n';
+            take(in.substr(n, alone ? 1 : 2), alone ? 1 : 2);
+            continue;
+        }
+        if ((state == BASIC && c == '"') || (state == LITERAL && c == '\'')) {
+            std::size_t run = 1;
+            while (n + run < in.size() && in[n + run] == in[n])
+                ++run;
+            const std::string_view inner = in.substr(n, 1); // a plain quote in a basic string
+            if (!multi || run >= 3) {
+                // Quotes before the closing three belong to the string.
+                for (std::size_t q = 0; multi && q < run - 3; ++q)
+                    out += inner;
+                take(multi ? R"(""")" : R"(")", multi ? run : 1);
+                state = PLAIN;
+                continue;
+            }
+            for (std::size_t q = 0; q < run; ++q)
+                out += inner;
+            n += run, column += static_cast<long>(run);
+            continue;
+        }
+        if (state == LITERAL && (c == '\\' || c == '"')) {
+            out += '\\';
+            take(in.substr(n, 1), 1);
+            continue;
+        }
+        take(in.substr(n, 1), 1);
+    }
+    return true;
+}
+
 void read_axis(checker &c, const toml::table &root, int f, machine_record &m, bool &sound)
 {
     const char *name = FIELD_NAMES[f];
@@ -304,7 +388,13 @@ bool parse_machine(std::string_view text, machine_record &m, std::vector<machine
         faults.push_back({line, column, "not UTF-8 text"});
         return false;
     }
-    toml::parse_result parsed = toml::parse(text);
+    std::string ascii;
+    machine_fault beyond;
+    if (!as_ascii(text, ascii, beyond)) {
+        faults.push_back(beyond);
+        return false;
+    }
+    toml::parse_result parsed = toml::parse(ascii);
     if (!parsed) {
         const toml::parse_error &e = parsed.error();
         faults.push_back({static_cast<long>(e.source().begin.line), static_cast<long>(e.source().begin.column),

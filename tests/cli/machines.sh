@@ -113,6 +113,14 @@ letter = "C"
 on = "table"
 axis = [0, 0, 1]
 '
+# Text beyond ASCII in strings and comments, as written.
+{ echo "# Станок: 45°"; echo 'id = "m"'; echo "name = '''Стол \"A\"''C:\\путь'''''"; printf '%s' "$a_c"; } >"$work/names.toml"
+out=$("$toolaxis" machines --show "$work/names.toml" | grep '^name')
+[ "$out" = "name = \"Стол \\\"A\\\"''C:\\\\путь''\"" ] || fail "a literal multi-line name: $out"
+{ echo 'id = "m"'; echo 'name = """Фреза \'; echo '   №1"""'; printf '%s' "$a_c"; } >"$work/names.toml"
+out=$("$toolaxis" machines --show "$work/names.toml" | grep '^name')
+[ "$out" = 'name = "Фреза №1"' ] || fail "a line-end escape before Cyrillic: $out"
+
 bad "TOML syntax" 'id = "m'$'\n' "1:[0-9]+: .*"
 bad "unknown key, suggested" "$head${a_c/axis = \[0, 0, 1\]/axis = [0, 0, 1]
 travle = [0, 1]}" "12:1: unknown key 'travle' in \[second\]; did you mean 'travel'\?"
@@ -166,6 +174,10 @@ bad "carrier naming neither" "id = \"m\"
 name = \"M\"
 carrier = \"third\"
 ${a_c/on = \"table\"/on = \"head\"}" "3:11: 'carrier' must be \"first\" or \"second\""
+bad "beyond ASCII outside quotes" "id = \"m\"
+name = 5°
+$a_c" "2:9: a character beyond ASCII outside a string or a comment"
+bad "Cyrillic bare key" "$head$a_c"$'\nось = 1\n' "13:1: a character beyond ASCII outside a string or a comment"
 bad "empty" "" "1:1: the file is empty"
 bad "not UTF-8" "$head"$'# caf\xe9\n'"$a_c" "3:6: not UTF-8 text"
 mkdir -p "$work/dir.toml"
