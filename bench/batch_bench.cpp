@@ -51,7 +51,7 @@ const row_files &files()
     return f;
 }
 
-const axis_scheme &DMU_125PA = scheme_table[2];
+const machine_record DMU_125PA = builtin_record(machine_table[2]);
 
 void rows_per_second(benchmark::State &state)
 {
@@ -74,9 +74,28 @@ void inverse_of_scheme(benchmark::State &state)
 }
 BENCHMARK(inverse_of_scheme)->DenseRange(1, SCHEME_COUNT);
 
+// The same directions through the kinematics of each built-in machine.
+void inverse_of_machine(benchmark::State &state)
+{
+    const machine &entry = machine_table[state.range(0) - 1];
+    const machine_record m = builtin_record(entry);
+    const axis_scheme &s = scheme_of(entry);
+    direction_cosines d[64];
+    for (int n = 0; n < 64; ++n)
+        d[n] = s.formula(-n * 1.7 + 20, n * 11.3 - 300);
+    angle_pair previous = {0, 0};
+    int n = 0;
+    for (auto _ : state) {
+        const inverse_answer a = inverse(m, d[n++ & 63], previous);
+        previous = a.chosen;
+        benchmark::DoNotOptimize(previous);
+    }
+}
+BENCHMARK(inverse_of_machine)->DenseRange(1, MACHINE_COUNT);
+
 void toolaxis_batch(benchmark::State &state, bool is_inverse)
 {
-    const batch_options options{&machine_table[2], is_inverse, {0, 0}, -1, CSV};
+    const batch_options options{&DMU_125PA, is_inverse, {0, 0}, -1, CSV};
     const std::vector<const char *> in = {is_inverse ? files().directions.c_str() : files().angles.c_str()};
     std::FILE *out = std::fopen("/dev/null", "w"), *err = std::fopen("/dev/null", "w");
     for (auto _ : state)
@@ -89,7 +108,7 @@ void toolaxis_batch(benchmark::State &state, bool is_inverse)
 // The same work written plainly: fgets, the same from_chars and to_chars.
 void plain_batch(benchmark::State &state, bool is_inverse)
 {
-    const axis_scheme &s = DMU_125PA;
+    const machine_record &s = DMU_125PA;
     std::FILE *out = std::fopen("/dev/null", "w");
     static char output[1 << 16];
     for (auto _ : state) {
@@ -115,7 +134,7 @@ void plain_batch(benchmark::State &state, bool is_inverse)
                 previous = a.chosen;
                 results[0] = a.chosen.first, results[1] = a.chosen.second, result_count = 2;
             } else {
-                const direction_cosines d = s.formula(v[0], v[1]);
+                const vec3 d = forward(s, {v[0], v[1]});
                 results[0] = d.i, results[1] = d.j, results[2] = d.k, result_count = 3;
             }
             if (used > sizeof output - 200) {
@@ -143,7 +162,7 @@ void plain_batch(benchmark::State &state, bool is_inverse)
 // A plain C program: strtod in, printf("%.17g") out, one row at a time.
 void c_batch(benchmark::State &state, bool is_inverse)
 {
-    const axis_scheme &s = DMU_125PA;
+    const machine_record &s = DMU_125PA;
     std::FILE *out = std::fopen("/dev/null", "w");
     for (auto _ : state) {
         std::FILE *in = std::fopen(is_inverse ? files().directions.c_str() : files().angles.c_str(), "r");
@@ -160,7 +179,7 @@ void c_batch(benchmark::State &state, bool is_inverse)
                 std::fprintf(out, "%.17g,%.17g,%.17g,%.17g,%.17g,%s\n", v[0], v[1], v[2], a.chosen.first,
                              a.chosen.second, "ok");
             } else {
-                const direction_cosines d = s.formula(v[0], v[1]);
+                const vec3 d = forward(s, {v[0], v[1]});
                 std::fprintf(out, "%.17g,%.17g,%.17g,%.17g,%.17g,%s\n", v[0], v[1], d.i, d.j, d.k, "ok");
             }
         }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "cli/check.h"
+#include "cli/machine_file.h"
 
 namespace {
 
@@ -69,17 +70,35 @@ void figures(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file().bytes);
 }
 
-void toolaxis_check(benchmark::State &state)
+// The DMU-125PA built in, or read from the file it writes of itself.
+machine_record dmu_125pa(bool from_file)
+{
+    machine_record m = builtin_record(machine_table[2]);
+    if (!from_file)
+        return m;
+    const std::string path = file().path + ".toml";
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    std::fputs(machine_file_text(m).c_str(), f);
+    std::fclose(f);
+    if (!read_machine_file(path, m, stderr))
+        std::abort();
+    std::remove(path.c_str());
+    return m;
+}
+
+void toolaxis_check(benchmark::State &state, bool from_file)
 {
     std::FILE *out = std::fopen("/dev/null", "w");
-    const check_options options{&machine_table[2], {0, 0}, 5, -1, nullptr, nullptr, false};
+    const machine_record m = dmu_125pa(from_file);
+    const check_options options{&m, {0, 0}, 5, -1, nullptr, nullptr, false};
     const std::vector<const char *> files = {file().path.c_str()}; // made before the clock runs
     for (auto _ : state)
         benchmark::DoNotOptimize(run_check(options, files, out, out));
     std::fclose(out);
     figures(state);
 }
-BENCHMARK(toolaxis_check)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check, built_in, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check, machine_file, true)->Unit(benchmark::kMillisecond);
 
 // Reads the file in large blocks and parses the numbers of every GOTO.
 void plain_reader(benchmark::State &state)

@@ -69,41 +69,70 @@ double field(angle_pair p, int f)
     return f == 0 ? p.first : p.second;
 }
 
+// floor, ceil and round as plain arithmetic: without SSE4.1 they are
+// calls, and the inverse takes several. Doubles this large are whole.
+double down(double x)
+{
+    if (!(std::fabs(x) < 1e15))
+        return x;
+    const double t = static_cast<double>(static_cast<long long>(x));
+    return t > x ? t - 1 : t;
+}
+
+double up(double x)
+{
+    return -down(-x);
+}
+
+double nearest_whole(double x)
+{
+    return down(x + 0.5);
+}
+
 double nearest_turn(double degrees, double to)
 {
-    return std::isfinite(to) ? degrees + 360.0 * std::round((to - degrees) / 360) : degrees;
+    return std::isfinite(to) ? degrees + 360.0 * nearest_whole((to - degrees) / 360) : degrees;
 }
 
 // The two branches in degrees, by field; on a pole the x angle is noise.
 struct branches {
     double angle[2][2]; // [branch][field]
     bool pole, reached;
+    bool meet; // the two may give the same pose
 };
 
 branches solve(const machine_record &m, const vec3 &d)
 {
     const int yf = m.acting_first, xf = 1 - yf;
-    const vec3 &x = m.axes[xf].axis, &y = m.axes[yf].axis, &t = m.tool;
+    const vec3 &x = m.axes[xf].axis, &y = m.axes[yf].axis;
     // w = R(y) t is where the tool points before x turns it: on the cone
     // about y through t and on the cone about x through d. With
     // w = a x + b y + c (x cross y), the two cones give a and b, and the
     // unit length c; c is worked from cross products, so that it stays
     // accurate as d nears x.
-    const double alpha = dot(y, t), beta = dot(x, d), gamma = dot(x, y);
-    const vec3 xy = cross(x, y), xd = cross(x, d), yt = cross(y, t);
-    const double across_d = dot(xd, xd), square = dot(xy, xy);
+    const double alpha = m.y_tool, beta = dot(x, d), gamma = m.x_y, square = m.across_x_y;
+    const vec3 xd = cross(x, d);
+    const double across_d = dot(xd, xd);
     const double off = gamma - alpha * beta;
-    const double g = dot(yt, yt) * across_d - off * off;
+    const double g = m.across_y_tool * across_d - off * off;
     const double a = (beta - gamma * alpha) / square, b = (alpha - gamma * beta) / square;
     const double c = g > 0 ? std::sqrt(g) / square : 0;
     branches out;
-    out.pole = std::sqrt(across_d) < POLE_TOLERANCE;
+    out.pole = across_d < POLE_TOLERANCE * POLE_TOLERANCE;
+    // The branches are mirror images across the plane of x and y. About y,
+    // w lies atan2(-+c, a) on from x; about x, d lies atan2(+-c, b) on from
+    // w, beyond the turn from y to d. So three atan2 serve both.
+    const double to_d = std::atan2(dot(x, cross(y, d)), dot(y, d) - gamma * beta) * DEGREES_PER_RADIAN;
+    // With y square to both the tool and x (most machines), b is 0.
+    const double about_y = std::atan2(c, a) * DEGREES_PER_RADIAN;
+    const double about_x = b == 0 && c > 0 ? 90 : std::atan2(c, b) * DEGREES_PER_RADIAN;
     for (int n = 0; n < 2; ++n) {
-        const vec3 w = sum(sum(scaled(x, a), scaled(y, b)), scaled(xy, n == 0 ? -c : c));
-        out.angle[n][yf] = std::atan2(dot(y, cross(t, w)), dot(t, w) - alpha * alpha) * DEGREES_PER_RADIAN;
-        out.angle[n][xf] = std::atan2(dot(x, cross(w, d)), dot(w, d) - beta * beta) * DEGREES_PER_RADIAN;
+        const double sign = n == 0 ? 1 : -1;
+        out.angle[n][yf] = m.x_from_tool + sign * about_y;
+        out.angle[n][xf] = to_d + sign * about_x;
     }
     out.reached = true;
+    out.meet = out.pole || c < 1e-6;
     if (g < 0) {
         // Beyond the cones' touching, or on it but for rounding.
         const vec3 back = forward(m, {out.angle[0][0], out.angle[0][1]});
@@ -132,31 +161,28 @@ void turns_of(double degrees, const rotary_axis &axis, double previous, turns &t
     }
     const angle_range r = axis.travel;
     const double low = r.lower - BOUND_TOLERANCE, high = r.upper + BOUND_TOLERANCE;
-    // Whole turns m with low <= degrees + 360 m <= high; the quotients
-    // may be one off.
-    double first = std::ceil((low - degrees) / 360), last = std::floor((high - degrees) / 360);
+    // The first whole turn m with degrees + 360 m >= low; the quotient may
+    // be one off.
+    double first = up((low - degrees) * (1.0 / 360));
     if (degrees + 360 * first < low)
         ++first;
     else if (degrees + 360 * (first - 1) >= low)
         --first;
-    if (degrees + 360 * last > high)
-        --last;
-    else if (degrees + 360 * (last + 1) <= high)
-        ++last;
-    if (!(first <= last)) {
+    if (!(degrees + 360 * first <= high)) {
         t.inside = false;
-        t.value[0] = degrees + 360 * last;
+        t.value[0] = degrees + 360 * (first - 1);
         t.value[1] = degrees + 360 * first;
         t.count = 2;
         return;
     }
-    if (last - first >= TURNS) {
-        const double near = std::isfinite(previous) ? std::round((previous - degrees) / 360) : 0;
-        const double start = near - 1 < first ? first : near - 1 > last - (TURNS - 1) ? last - (TURNS - 1) : near - 1;
-        first = start, last = start + (TURNS - 1);
+    if (degrees + 360 * (first + TURNS) <= high) {
+        // More turns than listed: those nearest the previous pose.
+        const double last = down((high - degrees) * (1.0 / 360));
+        const double near = std::isfinite(previous) ? nearest_whole((previous - degrees) * (1.0 / 360)) - 1 : first;
+        first = near < first ? first : near > last - (TURNS - 1) ? last - (TURNS - 1) : near;
     }
     t.count = 0;
-    for (double turn = first; turn <= last && t.count < TURNS; ++turn)
+    for (double turn = first; t.count < TURNS && degrees + 360 * turn <= high; ++turn)
         t.value[t.count++] = held(degrees + 360 * turn, r) + 0.0; // no -0
 }
 
@@ -250,9 +276,14 @@ const char *complete(machine_record &m)
         m.acting_first = m.axes[0].side == ON_HEAD ? 0 : 1;
     else
         m.acting_first = m.axes[0].side == ON_HEAD ? 1 - m.carrier : m.carrier;
-    const vec3 along = cross(m.tool, m.axes[m.acting_first].axis);
+    const vec3 &y = m.axes[m.acting_first].axis, &x = m.axes[1 - m.acting_first].axis;
+    const vec3 along = cross(m.tool, y);
     if (std::sqrt(dot(along, along)) < PARALLEL)
         return "the tool lies along the axis that turns first: that angle would turn nothing";
+    m.y_tool = dot(y, m.tool), m.x_y = dot(x, y);
+    m.x_cross_y = cross(x, y);
+    m.across_x_y = dot(m.x_cross_y, m.x_cross_y), m.across_y_tool = dot(along, along);
+    m.x_from_tool = std::atan2(dot(y, cross(m.tool, x)), dot(m.tool, x) - dot(y, m.tool) * dot(x, y)) * DEGREES_PER_RADIAN;
     return nullptr;
 }
 
@@ -352,8 +383,9 @@ inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previ
                 const angle_pair pair = {options[n][0].value[f], options[n][1].value[s]};
                 const double away = distance(pair, previous);
                 if (inside) {
-                    bool repeated = false; // the branches meet at a pole
-                    for (int x = 0; x < answer.solution_count && !repeated; ++x)
+                    // The branches meet at a pole and where the cones touch.
+                    bool repeated = false;
+                    for (int x = 0; n == 1 && b.meet && x < answer.solution_count && !repeated; ++x)
                         repeated = same_pair(answer.solutions[x], pair);
                     if (repeated)
                         continue;

@@ -39,6 +39,12 @@ struct machine_record {
     int carrier = -1;           // 0 or 1 when both axes are on one side
     bool answers_only = false;  // the travels bound the answers, not a machine
     int acting_first = 0;       // the field of y; the other field is x
+    // For the inverse, filled with the rest by complete(): y.tool, x.y,
+    // |x cross y|^2, |y cross tool|^2, x cross y, and the degrees about y
+    // from the tool to x.
+    double y_tool = 0, x_y = 0, across_x_y = 0, across_y_tool = 0;
+    vec3 x_cross_y = {};
+    double x_from_tool = 0;
 };
 
 // The built-in machine of a menu entry, as a record.
