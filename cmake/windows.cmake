@@ -39,8 +39,18 @@ foreach(library toolaxis toolaxis_inverse)
   endif()
 endforeach()
 
-install(TARGETS toolaxis toolaxis_inverse RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.txt DESTINATION .)
+# The command: one file, the C++ runtime linked in, shell32 for the wide
+# command line.
+if(MSVC)
+  set_property(TARGET toolaxis_command PROPERTY MSVC_RUNTIME_LIBRARY MultiThreaded)
+else()
+  target_link_options(toolaxis_command PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
+endif()
+target_link_libraries(toolaxis_command PRIVATE shell32)
+
+install(TARGETS toolaxis toolaxis_inverse toolaxis_command RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.txt ${PROJECT_SOURCE_DIR}/examples/sample.cls DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/machines DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME toolaxis-${PROJECT_VERSION}-win64)
 include(CPack)

@@ -134,6 +134,7 @@ int main(int argc, char **argv)
     CLI::App app{"Angles of five-axis machines and the tool axis they give, both ways."};
     app.set_version_flag("--version", "toolaxis " TOOLAXIS_VERSION);
     app.require_subcommand(1);
+    app.allow_windows_style_options(false); // "/tmp/x" is a path, on Windows too
     command list;
     std::string show_id;
     std::vector<std::string> check_machine_files;

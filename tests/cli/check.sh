@@ -87,6 +87,18 @@ run "1 MB lines" 0 -m 3 "$work/long.cls"
 has "long lines" "$work/out" "moves      2: 0 rapid, 2 feed; 0 operations"
 run "standard input" 0 -m 3 - <"$paths/empty.cls"
 
+# Names in any script, with spaces: the CL file, its CSV and its plot.
+dir="$work/папка с пробелом"
+mkdir -p "$dir"
+cp "$paths/outside.cls" "$dir/деталь 1.cls"
+run "a Cyrillic file name with spaces" 1 -m 3 --csv "$dir/ходы 1.csv" --plot "$dir/график 1.svg" "$dir/деталь 1.cls"
+grep -q -E "^  outside +$dir/деталь 1.cls:3  A -150.000, C 0.000$" "$work/out" || fail "Cyrillic name in the summary"
+[ -s "$dir/ходы 1.csv" ] && [ -s "$dir/график 1.svg" ] || fail "CSV and plot under Cyrillic names"
+if [ -n "${TOOLAXIS_UNDER_WINE:-}" ]; then
+  run "a Windows path with a drive and backslashes" 1 -m 3 "Z:$(tr / '\\' <<<"$dir/деталь 1.cls")"
+  grep -q -F 'деталь 1.cls:3  A -150.000' "$work/out" || fail "Windows path in the summary"
+fi
+
 # Usage and read errors: exit 2.
 run "missing machine" 2 "$paths/empty.cls"
 run "unknown machine" 2 -m nope "$paths/empty.cls"
@@ -130,6 +142,11 @@ print("ok   plot marks")
 PY
 
 # Progress: never on a pipe; on a terminal once the check takes over a second.
+# (Under Wine no console can be had: the Windows run stops here.)
+if [ -n "${TOOLAXIS_UNDER_WINE:-}" ]; then
+  [ "$failures" = 0 ] && echo "all check cases pass" || { echo "$failures failing"; exit 1; }
+  exit 0
+fi
 mkfifo "$work/slow.cls"
 moves() { awk -v n="$1" 'BEGIN { for (m = 0; m < n; ++m) printf "GOTO/%d,0,0,0,0,1\n", m }'; }
 { moves 5000; sleep 1.5; moves 40000; } >"$work/slow.cls" &

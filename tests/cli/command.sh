@@ -4,6 +4,7 @@
 # come from a rotation model of each machine, written out here by hand.
 set -uo pipefail
 toolaxis=$1
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -19,7 +20,8 @@ check() {
   if [ "$code" != "$status" ]; then
     echo "FAIL $name: exit $code, wanted $status; stderr: $err"; failures=$((failures + 1)); return
   fi
-  if [ "$out" != "$expected" ]; then
+  # Under Wine the Windows C library's last digits may differ.
+  if [ "$out" != "$expected" ] && ! { [ -n "${TOOLAXIS_UNDER_WINE:-}" ] && python3 "$here/same_text.py" "$expected" "$out"; }; then
     echo "FAIL $name: stdout"; diff <(printf '%s\n' "$expected") <(printf '%s\n' "$out"); failures=$((failures + 1)); return
   fi
   if [ -z "$pattern" ] && [ -n "$err" ]; then
@@ -149,6 +151,26 @@ check "empty input: the header alone" 0 "" "i,j,k,A,C,status" "" -- inverse -m 3
 check "a row without a final line feed" 0 $'0 0 1' "i,j,k,A,C,status
 0,0,1,0,0,pole" "" -- inverse -m 3
 
+## names in any script, with spaces; odd bytes in the rows
+
+dir="$work/папка с пробелом"
+mkdir -p "$dir"
+printf '0 0 1\n\032\n-0.5 0 0.8660254037844387\n' >"$dir/деталь 1.txt"
+check "a Cyrillic file name with spaces; a Ctrl-Z byte is just a byte" 1 "" "i,j,k,A,C,status
+0.000,0.000,1.000,0.000,0.000,pole
+,,,,,error
+-0.500,0.000,0.866,-30.000,90.000,ok" "^toolaxis: $dir/деталь 1.txt:2: not a number" -- inverse -m 3 --digits 3 "$dir/деталь 1.txt"
+check "a missing file is named as written" 2 "" "i,j,k,A,C,status" "cannot open $dir/нет такого.txt" \
+  -- inverse -m 3 "$dir/нет такого.txt"
+check "a folder given as a file of rows" 2 "" "i,j,k,A,C,status" "cannot (open|read) $dir" -- inverse -m 3 "$dir"
+if [ -n "${TOOLAXIS_UNDER_WINE:-}" ]; then
+  windows_path="Z:$(tr / '\\' <<<"$dir/деталь 1.txt")"
+  check "a Windows path with a drive and backslashes" 1 "" "i,j,k,A,C,status
+0.000,0.000,1.000,0.000,0.000,pole
+,,,,,error
+-0.500,0.000,0.866,-30.000,90.000,ok" "^toolaxis: Z:.*\\\\деталь 1.txt:2: not a number" -- inverse -m 3 --digits 3 "$windows_path"
+fi
+
 ## usage errors: exit 2 with a one-line reason
 
 check "no subcommand" 2 "" "" "subcommand is required" --
@@ -158,6 +180,8 @@ check "missing machine" 2 "" "" "machine is required" -- inverse 0 0 1
 check "unknown machine lists the ids" 2 "" "" "unknown machine 'dmu-51'.*dmu-50ev.*spherical" -- inverse -m dmu-51 0 0 1
 check "bad --digits" 2 "" "" "digits" -- forward -m 3 --digits x 0 0
 check "bad --from" 2 "" "" "from: expected FIRST,SECOND" -- inverse -m 3 --from 12 0 0 1
+check "a query of two numbers for the inverse" 2 "" "" "^toolaxis: inverse takes 3 numbers, I J K, got 2$" -- inverse -m 3 1 1
+check "a query of three angles" 2 "" "" "^toolaxis: forward takes 2 angles, FIRST SECOND, got 3$" -- forward -m 3 1 2 3
 check "unreadable file" 2 "" "i,j,k,A,C,status" "cannot open $work/missing.csv" -- inverse -m 3 "$work/missing.csv"
 
 out=$("$toolaxis" machines)

@@ -49,22 +49,31 @@ grep -q -x 'axis = \[0, 1, -1\]' <("$toolaxis" machines --show dmu-50ev) || fail
 
 ## folders: --machines, TOOLAXIS_MACHINES, the user's own
 
-mkdir -p "$work/a" "$work/b" "$HOME/.config/toolaxis/machines" "$work/xdg/toolaxis/machines"
+# On Windows the user's folder is %APPDATA%\toolaxis\machines; Wine sets
+# APPDATA to the prefix's own.
+if [ -n "${TOOLAXIS_UNDER_WINE:-}" ]; then
+  own=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/toolaxis/machines sep=';'
+else
+  own=$HOME/.config/toolaxis/machines sep=':'
+fi
+mkdir -p "$work/a" "$work/b" "$own" "$work/xdg/toolaxis/machines"
 cp "$examples/fork-ca.toml" "$work/a/"
 cp "$examples/trunnion-ac.toml" "$work/b/"
-cp "$examples/head-b-table-c.toml" "$HOME/.config/toolaxis/machines/"
+cp "$examples/head-b-table-c.toml" "$own/"
 sed 's/^id = .*/id = "from-xdg"/' "$examples/trunnion-bc.toml" >"$work/xdg/toolaxis/machines/bc.toml"
 listed() { "$toolaxis" machines "$@" 2>&1 | awk '{print $2}' | tr '\n' ' '; }
 case "$(listed)" in *head-b-table-c*) ;; *) fail "user folder not read";; esac
-case "$(XDG_CONFIG_HOME=$work/xdg listed)" in *from-xdg*) ;; *) fail "XDG_CONFIG_HOME not read";; esac
-TOOLAXIS_MACHINES="$work/a:$work/b" "$toolaxis" machines --machines "$work/b" >/dev/null 2>"$work/err" \
+if [ -z "${TOOLAXIS_UNDER_WINE:-}" ]; then
+  case "$(XDG_CONFIG_HOME=$work/xdg listed)" in *from-xdg*) ;; *) fail "XDG_CONFIG_HOME not read";; esac
+fi
+TOOLAXIS_MACHINES="$work/a$sep$work/b" "$toolaxis" machines --machines "$work/b" >/dev/null 2>"$work/err" \
   && fail "a folder read twice passes"
 grep -q "trunnion-ac.toml:1:1: id 'trunnion-ac' is taken already by $work/b/trunnion-ac.toml" "$work/err" \
   || fail "a folder read twice: $(cat "$work/err")"
-case "$(TOOLAXIS_MACHINES="$work/a:$work/b" listed)" in
-  *fork-ca*trunnion-ac*head-b-table-c*) ;; *) fail "TOOLAXIS_MACHINES folders: $(TOOLAXIS_MACHINES="$work/a:$work/b" listed)";; esac
+case "$(TOOLAXIS_MACHINES="$work/a$sep$work/b" listed)" in
+  *fork-ca*trunnion-ac*head-b-table-c*) ;; *) fail "TOOLAXIS_MACHINES folders: $(TOOLAXIS_MACHINES="$work/a$sep$work/b" listed)";; esac
 "$toolaxis" forward -m FORK-CA --machines "$work/a" 0 0 >/dev/null || fail "-m by a found id, any case"
-rm -rf "$HOME/.config/toolaxis"
+rm -rf "$own"
 "$toolaxis" machines >/dev/null 2>&1 || fail "no user folder is no error"
 "$toolaxis" machines --machines "$work/none" >/dev/null 2>"$work/err" && fail "a missing --machines folder passes"
 grep -q "$work/none: no such folder" "$work/err" || fail "missing folder message: $(cat "$work/err")"
