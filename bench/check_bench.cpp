@@ -86,19 +86,20 @@ machine_record dmu_125pa(bool from_file)
     return m;
 }
 
-void toolaxis_check(benchmark::State &state, bool from_file)
+void toolaxis_check(benchmark::State &state, bool from_file, bool plan)
 {
     std::FILE *out = std::fopen("/dev/null", "w");
     const machine_record m = dmu_125pa(from_file);
-    const check_options options{&m, {0, 0}, 5, -1, nullptr, nullptr, false};
+    const check_options options{&m, {0, 0}, false, 5, -1, nullptr, nullptr, false, plan};
     const std::vector<const char *> files = {file().path.c_str()}; // made before the clock runs
     for (auto _ : state)
         benchmark::DoNotOptimize(run_check(options, files, out, out));
     std::fclose(out);
     figures(state);
 }
-BENCHMARK_CAPTURE(toolaxis_check, built_in, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(toolaxis_check, machine_file, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check, built_in, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check, machine_file, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check, plan, false, true)->Unit(benchmark::kMillisecond);
 
 // Reads the file in large blocks and parses the numbers of every GOTO.
 void plain_reader(benchmark::State &state)

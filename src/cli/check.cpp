@@ -8,19 +8,21 @@
 
 #include "cli/batch.h"
 #include "cli/cl_reader.h"
+#include "cli/plan.h"
 #include "cli/platform.h"
 #include "cli/plot.h"
 #include "cli/rows.h"
 
 namespace {
 
-enum jump_cause { NO_JUMP, LIMIT_JUMP, POLE_JUMP, BRANCH_JUMP };
-const char *const CAUSE_NAMES[] = {"", "limit", "pole", "branch"};
+enum jump_cause { NO_JUMP, POLE_JUMP, LIMIT_JUMP, BRANCH_JUMP, AXIS_JUMP, CAUSES };
+const char *const CAUSE_NAMES[CAUSES] = {"", "pole", "limit", "branch", "axis"};
 
 // Problem kinds as the summary counts and shows them.
 enum kind { ERROR_MOVE, UNREACHABLE_MOVE, OUTSIDE_MOVE, JUMP_MOVE, POLE_MOVE, KINDS };
 const char *const KIND_NAMES[KINDS] = {"error", "unreachable", "outside", "jump", "pole"};
-constexpr int SHOWN = 3; // examples of each kind in the summary
+constexpr int SHOWN = 3;         // examples of each kind in the summary
+constexpr int SHOWN_TURNS = 10;  // unwinds and branch changes of a plan
 
 struct example {
     int file;
@@ -28,7 +30,17 @@ struct example {
     bool has_angles;
     angle_pair before, after;
     jump_cause cause;
+    double turned; // degrees the tool axis itself turned
     char what[96];
+};
+
+// A move where the pose taken is not the smooth continuation of the one
+// before: an axis turned back by whole turns, or the other branch.
+struct turn_event {
+    int file;
+    long line;
+    bool rapid, branch;
+    angle_pair before, after;
 };
 
 // What a move keeps of its inverse answer.
@@ -38,11 +50,15 @@ struct move_answer {
     angle_pair chosen;
 };
 
+// Plain check chooses move by move; a plan's survey does so too while it
+// hands every move's candidates to the plan; following takes the plan's.
+enum check_mode { NEAREST, SURVEY, FOLLOW };
+
 class checker {
 public:
-    checker(const check_options &options, std::FILE *err, std::FILE *csv)
-        : options_(options), machine_(*options.target), err_(err), csv_(csv, options.digits),
-          pose_(options.from), pole_(pole_axis(machine_))
+    checker(const check_options &options, std::FILE *err, std::FILE *csv, check_mode mode, path_plan *plan)
+        : options_(options), machine_(*options.target), err_(err), csv_(csv, options.digits), mode_(mode),
+          plan_(plan), pose_(options.from), pole_(pole_axis(machine_))
     {
         for (int f = 0; f < 2; ++f)
             used_low_[f] = INFINITY, used_high_[f] = -INFINITY;
@@ -67,6 +83,7 @@ public:
     }
 
     long moves() const { return moves_; }
+    long jumps() const { return counts_[JUMP_MOVE]; }
     bool any_failure() const
     {
         return counts_[ERROR_MOVE] + counts_[UNREACHABLE_MOVE] + counts_[OUTSIDE_MOVE] + counts_[JUMP_MOVE] > 0;
@@ -74,10 +91,14 @@ public:
     bool csv_failed() { return !csv_.flush(); }
     const path_plot &plot() const { return plot_; }
 
-    void summary(std::FILE *out, const std::vector<const char *> &files) const;
+    void summary(std::FILE *out, const std::vector<const char *> &files, const checker *survey) const;
 
 private:
-    void complain(long line, const char *what) { std::fprintf(err_, "toolaxis: %s:%ld: %s\n", name_, line, what); }
+    void complain(long line, const char *what)
+    {
+        if (err_)
+            std::fprintf(err_, "toolaxis: %s:%ld: %s\n", name_, line, what);
+    }
 
     void operation(std::string_view arguments)
     {
@@ -90,7 +111,7 @@ private:
         }
     }
 
-    void note(kind k, long line, const move_answer *answer, jump_cause cause, const char *what)
+    void note(kind k, long line, const move_answer *answer, jump_cause cause, double turned, const char *what)
     {
         if (counts_[k]++ >= SHOWN)
             return;
@@ -102,6 +123,7 @@ private:
         if (answer)
             e.after = answer->chosen;
         e.cause = cause;
+        e.turned = turned;
         std::snprintf(e.what, sizeof e.what, "%s", what ? what : "");
     }
 
@@ -124,7 +146,7 @@ private:
         }
         if (count < 0) {
             complain(r.line, fault.text);
-            note(ERROR_MOVE, r.line, nullptr, NO_JUMP, fault.text);
+            note(ERROR_MOVE, r.line, nullptr, NO_JUMP, 0, fault.text);
             csv_row(r.line, nullptr, nullptr, INVERSE_ERROR, nullptr, NO_JUMP);
             plot_.add(index, nullptr, false, false);
             return;
@@ -135,37 +157,49 @@ private:
         // A move that keeps the axis and the pose gets the same answer.
         if (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j || axis_.k != cached_axis_.k ||
             pose_.first != cached_pose_.first || pose_.second != cached_pose_.second) {
-            const inverse_answer full = inverse(machine_, axis_, pose_);
-            answer_ = {full.status, full.direction, full.chosen};
+            full_ = inverse(machine_, axis_, pose_, mode_ == NEAREST ? nullptr : &more_);
+            if (mode_ != NEAREST)
+                candidates_of(machine_, full_, more_, false, candidates_);
             cached_ = true, cached_axis_ = axis_, cached_pose_ = pose_;
         }
-        const move_answer &a = answer_;
+        move_answer a = {full_.status, full_.direction, full_.chosen};
+        if (mode_ != NEAREST && candidates_.move.count > 0) {
+            candidates_.move.rapid = rapid;
+            if (mode_ == SURVEY)
+                plan_->add(candidates_.move);
+            else
+                a.chosen = plan_->next(candidates_.move);
+        }
         const bool has_angles = a.status != INVERSE_ERROR && a.status != INVERSE_UNREACHABLE;
         double step = NAN;
         jump_cause cause = NO_JUMP;
+        double turned = 0;
         if (has_angles && has_before_) {
             const double first = std::fabs(a.chosen.first - pose_.first);
             const double second = std::fabs(a.chosen.second - pose_.second);
             step = first > second ? first : second;
-            if (!rapid && step > options_.max_step)
-                cause = jump_of(a);
+            // Rapid moves turn as they must; a plan's unwinds on them are listed.
+            if (step > options_.max_step && (!rapid || mode_ == FOLLOW)) {
+                turned = degrees_between(before_axis_, a.direction);
+                cause = jump_of(a, rapid, r.line);
+                if (rapid)
+                    cause = NO_JUMP;
+            }
         }
         switch (a.status) {
         case INVERSE_ERROR:
             complain(r.line, "a zero tool axis has no direction");
-            note(ERROR_MOVE, r.line, nullptr, NO_JUMP, "a zero tool axis has no direction");
+            note(ERROR_MOVE, r.line, nullptr, NO_JUMP, 0, "a zero tool axis has no direction");
             break;
-        case INVERSE_UNREACHABLE: note(UNREACHABLE_MOVE, r.line, nullptr, NO_JUMP, nullptr); break;
-        case INVERSE_OUTSIDE: note(OUTSIDE_MOVE, r.line, &a, NO_JUMP, nullptr); break;
-        case INVERSE_POLE: note(POLE_MOVE, r.line, &a, NO_JUMP, nullptr); break;
+        case INVERSE_UNREACHABLE: note(UNREACHABLE_MOVE, r.line, nullptr, NO_JUMP, 0, nullptr); break;
+        case INVERSE_OUTSIDE: note(OUTSIDE_MOVE, r.line, &a, NO_JUMP, 0, nullptr); break;
+        case INVERSE_POLE: note(POLE_MOVE, r.line, &a, NO_JUMP, 0, nullptr); break;
         case INVERSE_OK: break;
         }
-        if (cause != NO_JUMP)
-            note(JUMP_MOVE, r.line, &a, cause, nullptr);
-        if (cause == LIMIT_JUMP)
-            ++limit_jumps_;
-        else if (cause == POLE_JUMP)
-            ++pole_jumps_;
+        if (cause != NO_JUMP) {
+            note(JUMP_MOVE, r.line, &a, cause, turned, nullptr);
+            ++causes_[cause];
+        }
         csv_row(r.line, numbers, &a, a.status, has_angles && has_before_ ? &step : nullptr, cause);
         plot_.add(index, has_angles ? &a.chosen : nullptr, a.status == INVERSE_OUTSIDE, cause != NO_JUMP);
         if (has_angles) {
@@ -173,24 +207,38 @@ private:
             for (int f = 0; f < 2; ++f)
                 used_low_[f] = v[f] < used_low_[f] ? v[f] : used_low_[f],
                 used_high_[f] = v[f] > used_high_[f] ? v[f] : used_high_[f];
+            if (!has_before_)
+                start_ = a.chosen;
             pose_ = a.chosen;
             before_axis_ = a.direction;
             has_before_ = true;
         }
     }
 
-    jump_cause jump_of(const move_answer &a) const
+    // Why a move turns an axis more than the step: the pole; the smooth
+    // continuation lies beyond the travel, or the pose is that one turned
+    // back by whole turns (an unwind); the other branch; or the tool axis
+    // itself turns that far. A plan's unwinds and branch changes are kept.
+    jump_cause jump_of(const move_answer &a, bool rapid, long line)
     {
         const angle_pair smooth = nearest_unlimited(machine_, axis_, pose_);
+        const auto apart = [](double x, double y) { return std::fabs(x - y) > BOUND_TOLERANCE; };
+        const bool moved = apart(smooth.first, a.chosen.first) || apart(smooth.second, a.chosen.second);
+        const auto whole_turns = [](double d) { return std::fabs(std::remainder(d, 360.0)) <= BOUND_TOLERANCE; };
+        const bool unwound = whole_turns(a.chosen.first - smooth.first) && whole_turns(a.chosen.second - smooth.second);
+        if (mode_ == FOLLOW && moved) {
+            ++(rapid ? rapid_turns_ : feed_turns_);
+            if (turns_shown_ < SHOWN_TURNS)
+                turns_[turns_shown_++] = {file_index_, line, rapid, !unwound, pose_, a.chosen};
+        }
+        if (arc_to_pole(before_axis_, a.direction, pole_) < POLE_ZONE)
+            return POLE_JUMP;
         const angle_range first = answer_range(machine_, 0), second = answer_range(machine_, 1);
         const double over = std::fmax(std::fmax(first.lower - smooth.first, smooth.first - first.upper),
                                       std::fmax(second.lower - smooth.second, smooth.second - second.upper));
-        // Past the pole the second axis swings, whatever else the first does.
-        if (arc_to_pole(before_axis_, a.direction, pole_) < POLE_ZONE)
-            return POLE_JUMP;
-        if (over > BOUND_TOLERANCE)
+        if (over > BOUND_TOLERANCE || (moved && unwound))
             return LIMIT_JUMP;
-        return BRANCH_JUMP;
+        return moved ? BRANCH_JUMP : AXIS_JUMP;
     }
 
     void csv_header()
@@ -236,16 +284,19 @@ private:
         csv_.put('\n');
     }
 
-    bool csv_enabled() const { return options_.csv_path != nullptr; }
+    bool csv_enabled() const { return mode_ != SURVEY && options_.csv_path != nullptr; }
 
     const check_options &options_;
     const machine_record &machine_;
     std::FILE *err_;
     out_buffer csv_;
+    check_mode mode_;
+    path_plan *plan_;
     const char *name_ = "";
     int file_index_ = 0;
 
     angle_pair pose_; // the previous pose of the inverse: the last move's angles, or --from
+    angle_pair start_ = {NAN, NAN};         // the first move's
     direction_cosines axis_ = {0, 0, 1};    // the tool axis in force, as written
     bool has_before_ = false;               // a move with angles came before
     direction_cosines before_axis_ = {};    // and its axis, normalised
@@ -255,17 +306,23 @@ private:
     bool cached_ = false;
     direction_cosines cached_axis_ = {};
     angle_pair cached_pose_ = {};
-    move_answer answer_ = {};
+    inverse_answer full_ = {};
+    candidate_poses more_ = {};
+    move_candidates candidates_ = {};
 
-    long moves_ = 0, rapid_moves_ = 0, feed_moves_ = 0, operations_ = 0, limit_jumps_ = 0, pole_jumps_ = 0;
+    long moves_ = 0, rapid_moves_ = 0, feed_moves_ = 0, operations_ = 0;
+    long causes_[CAUSES] = {};
     std::string operation_names_;
     double used_low_[2], used_high_[2];
     long counts_[KINDS] = {};
     example examples_[KINDS][SHOWN] = {};
+    long rapid_turns_ = 0, feed_turns_ = 0;
+    int turns_shown_ = 0;
+    turn_event turns_[SHOWN_TURNS] = {};
     path_plot plot_;
 };
 
-void checker::summary(std::FILE *out, const std::vector<const char *> &files) const
+void checker::summary(std::FILE *out, const std::vector<const char *> &files, const checker *survey) const
 {
     std::fprintf(out, "file       ");
     for (std::size_t n = 0; n < files.size(); ++n)
@@ -287,26 +344,44 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files) co
         else
             std::fprintf(out, " (no travel limits)\n");
     }
-    const long jumps = counts_[JUMP_MOVE];
-    std::fprintf(out, "problems   outside %ld, unreachable %ld, error %ld, jump %ld (limit %ld, pole %ld, branch %ld); "
-                      "pole moves %ld\n",
-                 counts_[OUTSIDE_MOVE], counts_[UNREACHABLE_MOVE], counts_[ERROR_MOVE], jumps, limit_jumps_,
-                 pole_jumps_, jumps - limit_jumps_ - pole_jumps_, counts_[POLE_MOVE]);
+    std::fprintf(out, "problems   outside %ld, unreachable %ld, error %ld, jump %ld (pole %ld, limit %ld, branch %ld, "
+                      "axis %ld); pole moves %ld\n",
+                 counts_[OUTSIDE_MOVE], counts_[UNREACHABLE_MOVE], counts_[ERROR_MOVE], counts_[JUMP_MOVE],
+                 causes_[POLE_JUMP], causes_[LIMIT_JUMP], causes_[BRANCH_JUMP], causes_[AXIS_JUMP],
+                 counts_[POLE_MOVE]);
     for (int k = 0; k < KINDS; ++k)
         for (int n = 0; n < SHOWN && n < counts_[k]; ++n) {
             const example &e = examples_[k][n];
             const char *file = files[static_cast<std::size_t>(e.file)];
             std::fprintf(out, "  %-11s %s:%ld", KIND_NAMES[k], shown_name(file), e.line);
             if (e.has_angles && k == JUMP_MOVE)
-                std::fprintf(out, "  %s %.3f -> %.3f, %s %.3f -> %.3f (%s)", axes[0], e.before.first, e.after.first,
-                             axes[1], e.before.second, e.after.second, CAUSE_NAMES[e.cause]);
+                std::fprintf(out, "  %s %.3f -> %.3f, %s %.3f -> %.3f (%s; the tool axis turned %.3f)", axes[0],
+                             e.before.first, e.after.first, axes[1], e.before.second, e.after.second,
+                             CAUSE_NAMES[e.cause], e.turned);
             else if (e.has_angles)
                 std::fprintf(out, "  %s %.3f, %s %.3f", axes[0], e.after.first, axes[1], e.after.second);
             if (e.what[0])
                 std::fprintf(out, "  %s", e.what);
             std::fprintf(out, "\n");
         }
+    if (survey) {
+        std::fprintf(out, "plan       jumps while cutting %ld (nearest choice: %ld)\n", counts_[JUMP_MOVE],
+                     survey->counts_[JUMP_MOVE]);
+        if (has_before_)
+            std::fprintf(out, "  start      %s %.3f, %s %.3f\n", axes[0], start_.first, axes[1], start_.second);
+        for (int n = 0; n < turns_shown_; ++n) {
+            const turn_event &t = turns_[n];
+            std::fprintf(out, "  %-10s %s:%ld  %s %.3f -> %.3f, %s %.3f -> %.3f (%s move)\n",
+                         t.branch ? "branch" : "unwind", shown_name(files[static_cast<std::size_t>(t.file)]), t.line,
+                         axes[0], t.before.first, t.after.first, axes[1], t.before.second, t.after.second,
+                         t.rapid ? "rapid" : "feed");
+        }
+        std::fprintf(out, "  turns      %ld on rapid moves, %ld on feed moves\n", rapid_turns_, feed_turns_);
+    }
     std::fprintf(out, "verdict    %s\n", any_failure() ? "problems found" : "fine");
+    if (!survey && causes_[LIMIT_JUMP] + causes_[BRANCH_JUMP] > 0)
+        std::fprintf(out, "hint       check --plan chooses the angles over the whole path, "
+                          "which may move these unwinds onto rapid moves\n");
 }
 
 // A progress line on standard error: a few times a second, after the first.
@@ -373,37 +448,71 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
         std::fprintf(err, "toolaxis: cannot write %s: %s\n", options.csv_path, std::strerror(errno));
         return EXIT_USAGE;
     }
+    // A plan reads the path twice: standard input is kept in a file.
+    std::FILE *spool = nullptr;
     long long total = 0;
-    for (const char *name : names)
+    for (const char *name : names) {
         if (!is_standard_input(name) && file_size(name) > 0)
             total += file_size(name);
-    checker check(options, err, csv);
-    progress_line progress(options.progress, err, total);
-    long long done = 0;
-    int status = EXIT_FINE;
-    for (std::size_t n = 0; n < names.size() && status == EXIT_FINE; ++n) {
-        std::FILE *in = open_input(names[n]);
-        if (!in) {
-            progress.clear();
-            std::fprintf(err, "toolaxis: cannot open %s: %s\n", names[n], std::strerror(errno));
-            status = EXIT_USAGE;
-            break;
+        if (options.plan && is_standard_input(name) && !spool) {
+            spool = std::tmpfile();
+            char block[1 << 16];
+            for (std::size_t got; spool && (got = std::fread(block, 1, sizeof block, stdin)) > 0;)
+                if (std::fwrite(block, 1, got, spool) != got) {
+                    std::fclose(spool);
+                    spool = nullptr;
+                }
+            if (!spool || std::ferror(stdin)) {
+                std::fprintf(err, "toolaxis: cannot keep standard input for a second reading\n");
+                return EXIT_USAGE;
+            }
+            total += std::ftell(spool);
         }
-        check.file(shown_name(names[n]), static_cast<int>(n));
-        cl_reader reader(in);
-        cl_record record;
-        while (reader.next(record)) {
-            check.record(record);
-            progress.tick(done + reader.bytes_read(), check.moves());
-        }
-        done += reader.bytes_read();
-        if (reader.failed()) {
-            progress.clear();
-            std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(names[n]));
-            status = EXIT_USAGE;
-        }
-        close_input(names[n], in);
     }
+    progress_line progress(options.progress, err, options.plan ? 2 * total : total);
+    long long done = 0;
+    const auto read_all = [&](checker &check) {
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            const bool spooled = spool && is_standard_input(names[n]);
+            std::FILE *in = spooled ? spool : open_input(names[n]);
+            if (spooled)
+                std::rewind(spool);
+            if (!in) {
+                progress.clear();
+                std::fprintf(err, "toolaxis: cannot open %s: %s\n", names[n], std::strerror(errno));
+                return EXIT_USAGE;
+            }
+            check.file(shown_name(names[n]), static_cast<int>(n));
+            cl_reader reader(in);
+            cl_record record;
+            while (reader.next(record)) {
+                check.record(record);
+                progress.tick(done + reader.bytes_read(), check.moves());
+            }
+            done += reader.bytes_read();
+            const bool failed = reader.failed();
+            if (!spooled)
+                close_input(names[n], in);
+            if (failed) {
+                progress.clear();
+                std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(names[n]));
+                return EXIT_USAGE;
+            }
+        }
+        return EXIT_FINE;
+    };
+    path_plan plan(*options.target, options.max_step, options.from_given ? &options.from : nullptr);
+    checker survey(options, nullptr, nullptr, SURVEY, &plan);
+    int status = EXIT_FINE;
+    if (options.plan) {
+        status = read_all(survey);
+        plan.finish();
+    }
+    checker check(options, err, csv, options.plan ? FOLLOW : NEAREST, &plan);
+    if (status == EXIT_FINE)
+        status = read_all(check);
+    if (spool)
+        std::fclose(spool);
     progress.clear();
     if (csv) {
         const bool failed = check.csv_failed() || std::fclose(csv) != 0;
@@ -420,12 +529,13 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
         for (const char *name : names)
             title += (title.empty() ? "" : ", ") + std::string(shown_name(name));
         title += " on " + options.target->name;
-        if (!plot || !check.plot().write(plot, title.c_str(), *options.target) || std::fclose(plot) != 0) {
+        const path_plot *under = options.plan ? &survey.plot() : nullptr;
+        if (!plot || !check.plot().write(plot, title.c_str(), *options.target, under) || std::fclose(plot) != 0) {
             std::fprintf(err, "toolaxis: cannot write %s\n", options.plot_path);
             return EXIT_USAGE;
         }
     }
-    check.summary(out, names);
+    check.summary(out, names, options.plan ? &survey : nullptr);
     if (std::fflush(out) != 0) {
         std::fprintf(err, "toolaxis: cannot write the output: %s\n", std::strerror(errno));
         return EXIT_USAGE;

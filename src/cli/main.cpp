@@ -153,6 +153,8 @@ int main(int argc, char **argv)
     check_command->add_option("--machines", check.folders, FOLDER_HELP)->allow_extra_args(false);
     check_command->add_option("--from", check.from_text, "The pose before the first move, FIRST,SECOND (default 0,0)");
     check_command->add_option("--max-step", max_step, "Degrees a rotary axis may turn in one feed move (default 5)");
+    bool plan = false;
+    check_command->add_flag("--plan", plan, "Choose the angles over the whole path, not move by move");
     check_command->add_option("--csv", csv_path, "Write one row per motion record to this file");
     check_command->add_option("--plot", plot_path, "Draw both angles against the move number into this SVG file");
     check_command->add_option("--digits", check.digits, "CSV numbers with N decimals instead of the shortest exact text")
@@ -199,8 +201,9 @@ int main(int argc, char **argv)
     if (check_command->parsed()) {
         if (!(max_step > 0) || !std::isfinite(max_step))
             return usage("--max-step: expected degrees above 0");
-        check_options options{&target, from, max_step, check.digits, csv_path.empty() ? nullptr : csv_path.c_str(),
-                              plot_path.empty() ? nullptr : plot_path.c_str(), is_terminal(stderr)};
+        check_options options{&target, from, !c.from_text.empty(), max_step, check.digits,
+                              csv_path.empty() ? nullptr : csv_path.c_str(),
+                              plot_path.empty() ? nullptr : plot_path.c_str(), is_terminal(stderr), plan};
         return run_check(options, pointers(check.arguments), stdout, stderr);
     }
 

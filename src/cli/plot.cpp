@@ -1,6 +1,7 @@
 #include "cli/plot.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -74,7 +75,32 @@ void path_plot::add(long move, const angle_pair *angles, bool outside, bool jump
     c.jump = c.jump || jump;
 }
 
-bool path_plot::write(std::FILE *out, const char *title, const machine_record &machine) const
+void path_plot::angles(std::FILE *out, int field, const char *kind, const char *colour,
+                       const std::function<double(double)> &x_of, const std::function<double(double)> &y_of) const
+{
+    std::fprintf(out, "<path class=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" d=\"", kind, colour);
+    bool open = false;
+    double last_y = 0;
+    for (int n = 0; n < used_; ++n) {
+        const column &c = columns_[n];
+        if (!c.any) {
+            open = false;
+            continue;
+        }
+        const double x = x_of((n + 0.5) * static_cast<double>(per_column_));
+        const double y_low = y_of(c.low[field]), y_high = y_of(c.high[field]);
+        if (open)
+            std::fprintf(out, "L%.2f %.2f", x, last_y);
+        else
+            std::fprintf(out, "M%.2f %.2f", x, y_low);
+        std::fprintf(out, "V%.2fV%.2f", y_low, y_high);
+        last_y = (y_low + y_high) / 2;
+        open = true;
+    }
+    std::fprintf(out, "\"/>\n");
+}
+
+bool path_plot::write(std::FILE *out, const char *title, const machine_record &machine, const path_plot *under) const
 {
     const double height = TOP + 2 * PANEL + GAP + 50;
     const double plot_width = WIDTH - LEFT - RIGHT;
@@ -95,9 +121,10 @@ bool path_plot::write(std::FILE *out, const char *title, const machine_record &m
         const bool banded = !machine.axes[field].endless;
         const angle_range travel = answer_range(machine, field);
         double lo = banded ? travel.lower : INFINITY, hi = banded ? travel.upper : -INFINITY;
-        for (int n = 0; n < used_; ++n)
-            if (columns_[n].any)
-                lo = std::fmin(lo, columns_[n].low[field]), hi = std::fmax(hi, columns_[n].high[field]);
+        for (const path_plot *p : {this, under})
+            for (int n = 0; p && n < p->used_; ++n)
+                if (p->columns_[n].any)
+                    lo = std::fmin(lo, p->columns_[n].low[field]), hi = std::fmax(hi, p->columns_[n].high[field]);
         if (!(lo <= hi))
             lo = -180, hi = 180;
         const double pad = (hi - lo) * 0.05 + 1;
@@ -130,26 +157,9 @@ bool path_plot::write(std::FILE *out, const char *title, const machine_record &m
                               "y2=\"%.1f\" stroke=\"#e07000\" stroke-width=\"2\"/>\n",
                          n * per_column_, x, top, x, bottom);
         }
-        std::fprintf(out, "<path class=\"angles\" fill=\"none\" stroke=\"#1f4fb4\" stroke-width=\"1.2\" d=\"");
-        bool open = false;
-        double last_y = 0;
-        for (int n = 0; n < used_; ++n) {
-            const column &c = columns_[n];
-            if (!c.any) {
-                open = false;
-                continue;
-            }
-            const double x = x_of((n + 0.5) * static_cast<double>(per_column_));
-            const double y_low = y_of(c.low[field]), y_high = y_of(c.high[field]);
-            if (open)
-                std::fprintf(out, "L%.2f %.2f", x, last_y);
-            else
-                std::fprintf(out, "M%.2f %.2f", x, y_low);
-            std::fprintf(out, "V%.2fV%.2f", y_low, y_high);
-            last_y = (y_low + y_high) / 2;
-            open = true;
-        }
-        std::fprintf(out, "\"/>\n");
+        if (under)
+            under->angles(out, field, "nearest", "#b8b8b8", x_of, y_of);
+        angles(out, field, "angles", "#1f4fb4", x_of, y_of);
         // Frame, ticks and labels.
         std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#444\"/>\n",
                      LEFT, top, plot_width, PANEL);
@@ -168,7 +178,7 @@ bool path_plot::write(std::FILE *out, const char *title, const machine_record &m
                      LEFT + plot_width / 2, bottom + 32);
     }
     std::fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">travel: green band; outside the travel: red; jump: orange "
-                      "line</text>\n</svg>\n",
-                 LEFT, height - 8);
+                      "line%s</text>\n</svg>\n",
+                 LEFT, height - 8, under ? "; the plan in blue over the nearest choice in grey" : "");
     return std::ferror(out) == 0;
 }

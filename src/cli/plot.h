@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 #include "geometry/kinematics.h"
 
@@ -13,10 +14,15 @@ public:
     static constexpr int COLUMNS = 2000;
 
     void add(long move, const angle_pair *angles, bool outside, bool jump);
-    // False when the file refuses the text.
-    bool write(std::FILE *out, const char *title, const machine_record &machine) const;
+    // False when the file refuses the text. `under`, when given, is drawn
+    // faintly beneath (the nearest choice under a plan).
+    bool write(std::FILE *out, const char *title, const machine_record &machine,
+               const path_plot *under = nullptr) const;
 
 private:
+    // The path of one field's angles, column by column.
+    void angles(std::FILE *out, int field, const char *kind, const char *colour,
+                const std::function<double(double)> &x_of, const std::function<double(double)> &y_of) const;
     struct column {
         double low[2], high[2];
         bool any, outside, jump;

@@ -11,9 +11,6 @@ constexpr double RADIANS_PER_DEGREE = PI / 180, DEGREES_PER_RADIAN = 180 / PI;
 constexpr double PARALLEL = 1e-9;
 // A direction this near the directions the machine reaches is reached.
 constexpr double REACH_TOLERANCE = 1e-9;
-// Turns of a limited axis listed for one angle: all of a travel of up to
-// two turns, else those nearest the previous pose.
-constexpr int TURNS = 3;
 
 vec3 scaled(const vec3 &v, double f)
 {
@@ -146,7 +143,7 @@ branches solve(const machine_record &m, const vec3 &d)
 // its travel (put on a bound when within BOUND_TOLERANCE of it), or, when
 // none is, the nearest on either side. An endless axis: the nearest turn.
 struct turns {
-    double value[TURNS];
+    double value[LISTED_TURNS];
     int count;
     bool inside;
 };
@@ -175,14 +172,14 @@ void turns_of(double degrees, const rotary_axis &axis, double previous, turns &t
         t.count = 2;
         return;
     }
-    if (degrees + 360 * (first + TURNS) <= high) {
+    if (degrees + 360 * (first + LISTED_TURNS) <= high) {
         // More turns than listed: those nearest the previous pose.
         const double last = down((high - degrees) * (1.0 / 360));
         const double near = std::isfinite(previous) ? nearest_whole((previous - degrees) * (1.0 / 360)) - 1 : first;
-        first = near < first ? first : near > last - (TURNS - 1) ? last - (TURNS - 1) : near;
+        first = near < first ? first : near > last - (LISTED_TURNS - 1) ? last - (LISTED_TURNS - 1) : near;
     }
     t.count = 0;
-    for (double turn = first; t.count < TURNS && degrees + 360 * turn <= high; ++turn)
+    for (double turn = first; t.count < LISTED_TURNS && degrees + 360 * turn <= high; ++turn)
         t.value[t.count++] = held(degrees + 360 * turn, r) + 0.0; // no -0
 }
 
@@ -338,8 +335,10 @@ vec3 pole_axis(const machine_record &m)
     return m.axes[1 - m.acting_first].axis;
 }
 
-inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previous)
+inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previous, candidate_poses *more)
 {
+    if (more)
+        more->pole = false, more->outside_count = 0;
     inverse_answer answer;
     answer.status = INVERSE_ERROR;
     answer.direction = direction;
@@ -354,6 +353,8 @@ inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previ
         return answer;
     }
     const int xf = 1 - m.acting_first;
+    if (more)
+        more->pole = b.pole;
     const angle_range ranges[2] = {answer_range(m, 0), answer_range(m, 1)};
     // At a pole the x axis keeps its place, held to its travel.
     const double kept_at = held(field(previous, xf), ranges[xf]);
@@ -399,6 +400,10 @@ inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previ
                 }
                 const double over_first = excess(pair.first, ranges[0]), over_second = excess(pair.second, ranges[1]);
                 const double over = over_first > over_second ? over_first : over_second;
+                if (more && over < best_excess)
+                    more->outside_count = 0;
+                if (more && over <= best_excess && more->outside_count < OUTSIDE_CANDIDATES)
+                    more->outside[more->outside_count++] = pair;
                 if (over < best_excess || (over == best_excess && away < best_distance)) {
                     best_excess = over;
                     best_distance = away;

@@ -67,11 +67,25 @@ vec3 forward(const machine_record &m, angle_pair angles);
 // Whether each angle lies within its travel (an endless axis always does).
 bool in_travel(const machine_record &m, angle_pair angles);
 
+// Turns of a limited axis listed for one angle: all of a travel of up to
+// two turns, else the three nearest the previous pose.
+inline constexpr int LISTED_TURNS = 3;
+
 // Every solution inside the travel, the one nearest `previous`, or the
 // least excess; as the per-scheme inverse answers it. An endless axis
 // takes the turn nearest `previous`; a wide travel lists the three turns
 // nearest `previous` rather than all.
-inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previous);
+// What a choice over the whole path needs beyond the answer: whether the x
+// angle is free (a pole), and with no solution inside, every pose that
+// exceeds the travel least.
+inline constexpr int OUTSIDE_CANDIDATES = 8;
+struct candidate_poses {
+    bool pole;
+    int outside_count;
+    angle_pair outside[OUTSIDE_CANDIDATES];
+};
+inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previous,
+                       candidate_poses *more = nullptr);
 
 // The pose that continues `previous` most smoothly, travel ignored; NaN
 // for an error or an unreachable direction.

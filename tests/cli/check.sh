@@ -29,7 +29,7 @@ has() { # has NAME FILE LINE: FILE holds LINE exactly
 
 run "a realistic path is fine" 0 -m dmu-125pa --from 0,90 --csv "$work/realistic.csv" "$paths/realistic.cls"
 has "realistic moves" "$work/out" "moves      23: 2 rapid, 21 feed; 2 operations: VARIABLE_CONTOUR, FINISH_WALL"
-has "realistic problems" "$work/out" "problems   outside 0, unreachable 0, error 0, jump 0 (limit 0, pole 0, branch 0); pole moves 0"
+has "realistic problems" "$work/out" "problems   outside 0, unreachable 0, error 0, jump 0 (pole 0, limit 0, branch 0, axis 0); pole moves 0"
 has "realistic verdict" "$work/out" "verdict    fine"
 [ "$(wc -l <"$work/realistic.csv")" = 24 ] || fail "realistic: CSV rows"
 has "realistic CSV header" "$work/realistic.csv" "line,x,y,z,i,j,k,A,C,status,step,jump"
@@ -46,15 +46,15 @@ run "below the horizon is unreachable" 1 -m dmu-50ev "$paths/below_horizon.cls"
 grep -q '^problems   outside 0, unreachable 1, error 0, ' "$work/out" || fail "unreachable count"
 
 run "C winding past its end must unwind" 1 -m dmu-125pa --from -30,340 --csv "$work/winding.csv" --plot "$work/winding.svg" "$paths/winding.cls"
-grep -q 'jump 1 (limit 1, pole 0, branch 0)' "$work/out" || fail "winding: one limit jump"
+grep -q 'jump 1 (pole 0, limit 1, branch 0, axis 0)' "$work/out" || fail "winding: one limit jump"
 # C reaches 360 on line 7; the next move, C 364, is C 4 after a whole turn back.
-grep -q -E "^  jump +$paths/winding.cls:8  A -30.000 -> -30.000, C 360.000 -> 4.000 \(limit\)$" "$work/out" \
+grep -q -E "^  jump +$paths/winding.cls:8  A -30.000 -> -30.000, C 360.000 -> 4.000 \(limit; the tool axis turned 2.000\)$" "$work/out" \
   || fail "winding example"
 grep -q -E '^8,6,0,5,-0.0348782,0.498782,0.8660254,.*,ok,(356\.0000|355\.9999)[0-9]*,limit$' "$work/winding.csv" \
   || fail "winding: CSV step and cause"
 
 run "across the pole on a feed move" 1 -m dmu-50ev --plot "$work/pole.svg" "$paths/pole_feed.cls"
-grep -q -E 'jump [1-9] \(limit 0, pole [1-9], branch 0\)' "$work/out" || fail "pole jumps"
+grep -q -E 'jump [1-9] \(pole [1-9], limit 0, branch 0, axis 0\)' "$work/out" || fail "pole jumps"
 run "the same swing on rapid moves is no jump" 0 -m dmu-50ev "$paths/pole_rapid.cls"
 grep -q 'jump 0 ' "$work/out" || fail "rapid: no jump"
 
@@ -115,7 +115,7 @@ run "a CSV that cannot be written" 2 -m 3 --csv "$work/no/such/dir.csv" "$paths/
 awk 'BEGIN { for (m = 0; m < 300000; ++m) printf "GOTO/%d,0,0,%.6f,%.6f,0.8\n", m % 100, 0.6 * sin(m / 500), 0.6 * cos(m / 500) }' >"$work/long_path.cls"
 # 300,000 moves turning the axis round 95 and a half times: C unwinds 95 times.
 run "a long path" 1 -m 3 --plot "$work/long.svg" "$work/long_path.cls"
-grep -q 'jump 95 (limit 95, pole 0, branch 0)' "$work/out" || fail "long path: unwinds"
+grep -q 'jump 95 (pole 0, limit 95, branch 0, axis 0)' "$work/out" || fail "long path: unwinds"
 [ "$(stat -c %s "$work/long.svg")" -lt 1000000 ] || fail "the plot of 300,000 moves is 1 MB or more"
 for svg in winding pole outside long; do
   rsvg-convert "$work/$svg.svg" -o "$work/$svg.png" || fail "$svg.svg does not render"

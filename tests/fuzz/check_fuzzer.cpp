@@ -69,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::fwrite(data + 1, 1, size - 1, in);
     std::fclose(in);
 
-    const check_options options{&m, {0, 0}, 1.0 + data[0] / 16, -1, files.csv.c_str(), files.plot.c_str(), false};
+    // Every other input is planned over the whole path, half of those from --from.
+    const bool plan = (data[0] / MACHINE_COUNT) % 2 == 1, from = (data[0] / MACHINE_COUNT) % 4 == 3;
+    const check_options options{&m,    {0, 0}, from, 1.0 + data[0] / 16, -1, files.csv.c_str(), files.plot.c_str(),
+                                false, plan};
     const int status = run_check(options, {files.input.c_str()}, null_out, null_out);
     require(status == 0 || status == 1, "a readable file gets a verdict");
 

@@ -1,0 +1,211 @@
+#include "cli/plan.h"
+
+#include <cmath>
+
+namespace {
+
+double &field(angle_pair &p, int f)
+{
+    return f == 0 ? p.first : p.second;
+}
+
+double field(const angle_pair &p, int f)
+{
+    return f == 0 ? p.first : p.second;
+}
+
+// An axis the inverse lists only some turns of, or one: it continues.
+bool continues(const rotary_axis &a)
+{
+    return a.endless || a.travel.upper - a.travel.lower + 2 * BOUND_TOLERANCE >= 360.0 * LISTED_TURNS;
+}
+
+bool same(const angle_pair &a, const angle_pair &b)
+{
+    const auto equal = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    return equal(a.first, b.first) && equal(a.second, b.second);
+}
+
+} // namespace
+
+void candidates_of(const machine_record &m, const inverse_answer &a, const candidate_poses &more, bool rapid,
+                   move_candidates &out)
+{
+    const bool inside = a.status == INVERSE_OK || a.status == INVERSE_POLE;
+    out.move = {out.poses, 0, a.status == INVERSE_OUTSIDE, more.pole, rapid};
+    if (!inside && a.status != INVERSE_OUTSIDE)
+        return;
+    const angle_pair *list = inside ? a.solutions : more.outside;
+    const int count = inside ? a.solution_count : more.outside_count;
+    const int xf = 1 - m.acting_first;
+    // The same for every pose before: an axis that continues by its turn
+    // in (-180, 180], the free angle of a pole left to the plan.
+    for (int n = 0; n < count; ++n) {
+        angle_pair p = list[n];
+        for (int f = 0; f < 2; ++f)
+            if (more.pole && f == xf)
+                field(p, f) = 0;
+            else if (continues(m.axes[f]))
+                field(p, f) = std::remainder(field(p, f), 360.0) + 0.0;
+        bool repeated = false;
+        for (int k = 0; k < out.move.count && !repeated; ++k)
+            repeated = same(out.poses[k], p);
+        if (!repeated)
+            out.poses[out.move.count++] = p;
+    }
+}
+
+path_plan::path_plan(const machine_record &m, double max_step, const angle_pair *from)
+    : m_(m), max_step_(max_step), from_(from ? *from : angle_pair{NAN, NAN}), has_from_(from != nullptr),
+      last_(from_)
+{
+    for (int f = 0; f < 2; ++f)
+        continuing_[f] = continues(m.axes[f]);
+    before_.push_back({from_, {}, NAN});
+}
+
+angle_pair path_plan::realize(const plan_move &move, int k, angle_pair before) const
+{
+    angle_pair q = move.poses[k];
+    const int xf = 1 - m_.acting_first;
+    for (int f = 0; f < 2; ++f) {
+        const rotary_axis &axis = m_.axes[f];
+        const angle_range r = axis.travel;
+        const double b = field(before, f);
+        double &v = field(q, f);
+        if (move.pole && f == xf) {
+            v = std::isnan(b) || axis.endless ? b : b < r.lower ? r.lower : b > r.upper ? r.upper : b;
+            continue;
+        }
+        if (!continuing_[f])
+            continue;
+        if (!std::isnan(b))
+            v += 360 * std::round((b - v) / 360);
+        if (axis.endless)
+            continue;
+        // Turned back by whole turns at the bound, and put on it when that near.
+        if (v > r.upper + BOUND_TOLERANCE)
+            v -= 360 * std::ceil((v - r.upper - BOUND_TOLERANCE) / 360);
+        else if (v < r.lower - BOUND_TOLERANCE)
+            v += 360 * std::ceil((r.lower - BOUND_TOLERANCE - v) / 360);
+        v = (v < r.lower ? r.lower : v > r.upper ? r.upper : v) + 0.0;
+    }
+    return q;
+}
+
+plan_cost path_plan::step(const state &from, angle_pair to, const plan_move &move) const
+{
+    plan_cost c = from.cost;
+    const auto turned = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? 0 : std::fabs(b - a); };
+    const double first = turned(from.pose.first, to.first), second = turned(from.pose.second, to.second);
+    const bool started = !std::isnan(from.pose.first) || !std::isnan(from.pose.second);
+    c.outside += move.outside;
+    if (!move.rapid) {
+        c.jumps += started && (first > max_step_ || second > max_step_);
+        c.feed_travel += first + second;
+    }
+    c.travel += first + second;
+    return c;
+}
+
+bool path_plan::first_of_two(const plan_cost &a, const plan_cost &b) const
+{
+    if (a.outside != b.outside)
+        return a.outside < b.outside;
+    if (a.jumps != b.jumps)
+        return a.jumps < b.jumps;
+    if (a.feed_travel != b.feed_travel)
+        return a.feed_travel < b.feed_travel;
+    return a.travel < b.travel;
+}
+
+void path_plan::add(const plan_move &given)
+{
+    if (given.count == 0)
+        return;
+    plan_move move = given;
+    // From --from, the first move is reached as by a rapid move.
+    move.rapid = move.rapid || (has_from_ && counts_.empty());
+    const int xf = 1 - m_.acting_first;
+    now_.clear();
+    std::uint8_t links[2 * MOST_STATES];
+    const auto keep = [&](int p, int k, angle_pair pose, const plan_cost &cost) {
+        const state &from = before_[static_cast<std::size_t>(p)];
+        const double free = std::isnan(field(from.pose, xf)) && !std::isnan(field(pose, xf)) ? field(pose, xf)
+                                                                                               : from.start_free;
+        links[2 * now_.size()] = static_cast<std::uint8_t>(p);
+        links[2 * now_.size() + 1] = static_cast<std::uint8_t>(k);
+        now_.push_back({pose, cost, free});
+    };
+    const int befores = static_cast<int>(before_.size());
+    for (int k = 0; k < move.count; ++k) {
+        if (move.pole) {
+            // Each state before keeps its own free angle: one state for each.
+            for (int p = 0; p < befores; ++p) {
+                const angle_pair pose = realize(move, k, before_[static_cast<std::size_t>(p)].pose);
+                const plan_cost cost = step(before_[static_cast<std::size_t>(p)], pose, move);
+                std::size_t s = 0;
+                while (s < now_.size() && !same(now_[s].pose, pose))
+                    ++s;
+                if (s == now_.size()) {
+                    if (now_.size() < MOST_STATES)
+                        keep(p, k, pose, cost);
+                } else if (first_of_two(cost, now_[s].cost)) {
+                    links[2 * s] = static_cast<std::uint8_t>(p);
+                    links[2 * s + 1] = static_cast<std::uint8_t>(k);
+                    now_[s].cost = cost;
+                }
+            }
+            continue;
+        }
+        int best = 0;
+        angle_pair best_pose = realize(move, k, before_[0].pose);
+        plan_cost best_cost = step(before_[0], best_pose, move);
+        for (int p = 1; p < befores; ++p) {
+            const angle_pair pose = realize(move, k, before_[static_cast<std::size_t>(p)].pose);
+            const plan_cost cost = step(before_[static_cast<std::size_t>(p)], pose, move);
+            if (first_of_two(cost, best_cost))
+                best = p, best_pose = pose, best_cost = cost;
+        }
+        if (now_.size() < MOST_STATES)
+            keep(best, k, best_pose, best_cost);
+    }
+    counts_.push_back(static_cast<std::uint8_t>(now_.size()));
+    links_.insert(links_.end(), links, links + 2 * now_.size());
+    before_.swap(now_);
+}
+
+void path_plan::finish()
+{
+    if (counts_.empty())
+        return;
+    std::size_t chosen = 0;
+    for (std::size_t s = 1; s < before_.size(); ++s)
+        if (first_of_two(before_[s].cost, before_[chosen].cost))
+            chosen = s;
+    best_ = before_[chosen].cost;
+    start_free_ = before_[chosen].start_free;
+    // Walk back; each move's count is read before it is overwritten by
+    // the candidate chosen.
+    std::size_t end = links_.size();
+    for (std::size_t n = counts_.size(); n-- > 0;) {
+        const std::size_t start = end - 2 * counts_[n];
+        const std::size_t before = links_[start + 2 * chosen];
+        counts_[n] = links_[start + 2 * chosen + 1];
+        chosen = before;
+        end = start;
+    }
+    links_.clear();
+    links_.shrink_to_fit();
+}
+
+angle_pair path_plan::next(const plan_move &move)
+{
+    angle_pair pose = realize(move, counts_[static_cast<std::size_t>(next_++)], last_);
+    // The leading poles take the free angle of the first move that fixes it.
+    const int xf = 1 - m_.acting_first;
+    if (std::isnan(field(pose, xf)))
+        field(pose, xf) = std::isnan(start_free_) ? 0 : start_free_;
+    last_ = pose;
+    return pose;
+}

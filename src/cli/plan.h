@@ -1,0 +1,79 @@
+// The poses of a whole path chosen together: the exact minimum, over every
+// move's candidate poses, of (moves outside the travel, feed moves that
+// jump, rotary travel on feed moves, rotary travel on all moves), in that
+// order, by dynamic programming over the moves; ties go to the earlier
+// candidate. A first pass adds every move; for each of its states the plan
+// keeps two bytes, the state before it and its candidate, so memory grows
+// by a few bytes a move. finish() then walks back to the chosen candidate
+// of every move, and a second pass takes them in order with next().
+//
+// An endless axis, and one whose travel holds more turns than the inverse
+// lists, continues from the pose before by less than half a turn (the
+// latter turned back by whole turns only at its bound).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "geometry/kinematics.h"
+
+struct plan_move {
+    const angle_pair *poses; // candidates, in the inverse's order
+    int count;               // 0: a move without angles, left out
+    bool outside;            // they exceed the travel
+    bool pole;               // the x angle is free: it keeps the one before
+    bool rapid;
+};
+
+// The candidates of a move, from its inverse answer.
+struct move_candidates {
+    angle_pair poses[MAX_SOLUTIONS];
+    plan_move move;
+};
+void candidates_of(const machine_record &m, const inverse_answer &a, const candidate_poses &more, bool rapid,
+                   move_candidates &out);
+
+struct plan_cost {
+    long outside = 0, jumps = 0;
+    double feed_travel = 0, travel = 0;
+};
+
+class path_plan {
+public:
+    // from: the pose before the first move, reached as by a rapid move;
+    // null: the plan chooses the start.
+    path_plan(const machine_record &m, double max_step, const angle_pair *from);
+
+    void add(const plan_move &move);
+    void finish();
+    plan_cost cost() const { return best_; }
+
+    // After finish(), move by move as added: the chosen pose.
+    angle_pair next(const plan_move &move);
+
+private:
+    static constexpr int MOST_STATES = 255;
+    struct state {
+        angle_pair pose;
+        plan_cost cost;
+        double start_free; // what the free angle of leading poles becomes
+    };
+    angle_pair realize(const plan_move &move, int k, angle_pair before) const;
+    plan_cost step(const state &from, angle_pair to, const plan_move &move) const;
+    bool first_of_two(const plan_cost &a, const plan_cost &b) const;
+
+    const machine_record &m_;
+    double max_step_;
+    bool continuing_[2]; // the axis continues: endless, or wider than the turns listed
+    angle_pair from_;
+    bool has_from_;
+    std::vector<state> before_, now_;
+    // Per move: its state count, then per state the state before and the
+    // candidate; after finish(), per move the chosen candidate.
+    std::vector<std::uint8_t> counts_, links_;
+    plan_cost best_;
+    double start_free_ = NAN;
+    long next_ = 0;
+    angle_pair last_;
+};
