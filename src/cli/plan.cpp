@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr double TRAVEL_TIE = 1e-9;
+
 double &field(angle_pair &p, int f)
 {
     return f == 0 ? p.first : p.second;
@@ -114,9 +116,11 @@ bool path_plan::first_of_two(const plan_cost &a, const plan_cost &b) const
         return a.outside < b.outside;
     if (a.jumps != b.jumps)
         return a.jumps < b.jumps;
-    if (a.feed_travel != b.feed_travel)
+    // Sums of the same turns met in another order differ in their last
+    // bits: equal within a billionth of a degree, they tie.
+    if (std::fabs(a.feed_travel - b.feed_travel) > TRAVEL_TIE)
         return a.feed_travel < b.feed_travel;
-    return a.travel < b.travel;
+    return a.travel < b.travel - TRAVEL_TIE;
 }
 
 void path_plan::add(const plan_move &given)

@@ -87,6 +87,61 @@ run "1 MB lines" 0 -m 3 "$work/long.cls"
 has "long lines" "$work/out" "moves      2: 0 rapid, 2 feed; 0 operations"
 run "standard input" 0 -m 3 - <"$paths/empty.cls"
 
+# Jump causes: the tool axis itself turning more than the step.
+run "the tool axis turns 12 degrees in one move" 1 -m 3 --csv "$work/axis.csv" "$paths/axis_turn.cls"
+grep -q -E "^  jump +$paths/axis_turn.cls:5  A -30.000 -> -30.000, C 12.000 -> 24.000 \(axis; the tool axis turned 5.992\)$" \
+  "$work/out" || fail "axis cause"
+grep -q -E '^5,0,0,0,.*,ok,12(\.0*[0-9]*)?,axis$' "$work/axis.csv" || fail "axis cause in the CSV"
+grep -q '^hint' "$work/out" && fail "a hint toward --plan with nothing to unwind"
+
+# check --plan: the poses over the whole path, against optima known by hand.
+plan_run() { # plan_run NAME NEAREST_STATUS PLAN_STATUS FILE MACHINE: both choices, the plan last
+  run "$1 (nearest choice)" "$2" -m "$5" "$paths/$4" && cp "$work/out" "$work/nearest"
+  run "$1 (plan)" "$3" --plan -m "$5" "$paths/$4"
+}
+plan_run "one and a half turns of C from 0" 1 0 one_and_a_half_turns.cls 3
+has "one and a half turns: nearest unwinds once" "$work/nearest" \
+  "problems   outside 0, unreachable 0, error 0, jump 1 (pole 0, limit 1, branch 0, axis 0); pole moves 0"
+grep -q '^hint       check --plan chooses' "$work/nearest" || fail "no hint toward --plan after an unwind"
+has "one and a half turns: the plan cuts on" "$work/out" "plan       jumps while cutting 0 (nearest choice: 1)"
+has "one and a half turns: the plan starts near -360" "$work/out" "  start      A -30.000, C -360.000"
+grep -q '^hint' "$work/out" && fail "a hint toward --plan under --plan"
+
+plan_run "two operations, a rapid move between" 1 0 two_operations.cls 3
+has "two operations: the plan" "$work/out" "plan       jumps while cutting 0 (nearest choice: 2)"
+has "two operations: the unwind on the rapid move" "$work/out" \
+  "  unwind     $paths/two_operations.cls:106  A -30.000 -> -30.000, C 40.000 -> -320.000 (rapid move)"
+has "two operations: turns" "$work/out" "  turns      1 on rapid moves, 0 on feed moves"
+
+plan_run "an unwind that cannot be avoided" 1 1 one_unwind.cls 3
+has "one unwind: the plan has one" "$work/out" "plan       jumps while cutting 1 (nearest choice: 2)"
+# The one move of 4.5 degrees is where turning back costs least: 355.5, not 358.
+grep -q -E "^  jump +$paths/one_unwind.cls:254  A -30.000 -> -30.000, C 140.000 -> -215.500 \(limit; " "$work/out" \
+  || fail "one unwind: on the cheapest move"
+
+plan_run "across the pole" 1 1 pole_feed.cls dmu-50ev
+has "pole: no plan does better" "$work/out" "plan       jumps while cutting 5 (nearest choice: 5)"
+grep -q 'jump 5 (pole 5, limit 0, branch 0, axis 0)' "$work/out" || fail "pole: causes under --plan"
+
+plan_run "beyond the travel whatever the choice" 1 1 outside_stretch.cls 3
+has "outside stretch: counted, no jumps" "$work/out" \
+  "problems   outside 5, unreachable 0, error 0, jump 0 (pole 0, limit 0, branch 0, axis 0); pole moves 0"
+
+plan_run "the other branch, cheaper than an unwind" 1 1 branch.cls nc-1325ip
+grep -q 'jump 2 (pole 0, limit 2, branch 0, axis 0)' "$work/nearest" || fail "branch: the nearest choice's limits"
+has "branch: the plan" "$work/out" "plan       jumps while cutting 1 (nearest choice: 2)"
+grep -q -E "^  jump +$paths/branch.cls:162  B -10.000 -> 10.000, C 136.000 -> -42.000 \(branch; " "$work/out" \
+  || fail "branch cause"
+
+# A plan from --from, from standard input (read twice), with its CSV and plot.
+run "a plan from --from, read from standard input" 0 --plan -m 3 --from -30,340 --csv "$work/plan.csv" \
+  --plot "$work/plan.svg" - <"$paths/one_and_a_half_turns.cls"
+has "plan from --from" "$work/out" "plan       jumps while cutting 0 (nearest choice: 2)"
+[ "$(wc -l <"$work/plan.csv")" = 137 ] || fail "plan CSV rows"
+python3 "$here/model.py" 3 "$work/plan.csv" || fail "plan: angles do not give the axes back"
+grep -q 'class="nearest"' "$work/plan.svg" || fail "the plot has no nearest choice under the plan"
+rsvg-convert "$work/plan.svg" -o "$work/plan.png" || fail "plan.svg does not render"
+
 # Names in any script, with spaces: the CL file, its CSV and its plot.
 dir="$work/папка с пробелом"
 mkdir -p "$dir"

@@ -1,0 +1,197 @@
+// The whole-path plan against a brute-force search over every sequence of
+// candidates on short random paths, for every built-in machine and a few
+// machines of other kinds; and the poses the plan hands out cost what it
+// says.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/plan.h"
+
+namespace {
+
+struct cost {
+    long outside = 0, jumps = 0;
+    double feed = 0, all = 0;
+};
+
+bool less(const cost &a, const cost &b)
+{
+    if (a.outside != b.outside)
+        return a.outside < b.outside;
+    if (a.jumps != b.jumps)
+        return a.jumps < b.jumps;
+    if (std::fabs(a.feed - b.feed) > 1e-9)
+        return a.feed < b.feed;
+    return a.all < b.all - 1e-9;
+}
+
+double &at(angle_pair &p, int f)
+{
+    return f == 0 ? p.first : p.second;
+}
+
+// The pose a candidate takes after `before`, as the plan's rules have it,
+// written out here again: the free angle of a pole kept (held to its
+// travel); an axis without travel, or with more turns than are listed,
+// continued by the nearest turn and, if limited, turned back into it.
+angle_pair taken(const machine_record &m, const plan_move &move, int k, angle_pair before)
+{
+    angle_pair q = move.poses[k];
+    for (int f = 0; f < 2; ++f) {
+        const rotary_axis &a = m.axes[f];
+        const double b = at(before, f);
+        double &v = at(q, f);
+        if (move.pole && f == 1 - m.acting_first) {
+            v = std::isnan(b) || a.endless ? b : std::fmin(std::fmax(b, a.travel.lower), a.travel.upper);
+            continue;
+        }
+        const bool continues = a.endless || a.travel.upper - a.travel.lower + 2e-5 >= 1080;
+        if (!continues)
+            continue;
+        if (!std::isnan(b))
+            v += 360 * std::round((b - v) / 360);
+        if (a.endless)
+            continue;
+        while (v > a.travel.upper + 1e-5)
+            v -= 360;
+        while (v < a.travel.lower - 1e-5)
+            v += 360;
+        v = std::fmin(std::fmax(v, a.travel.lower), a.travel.upper);
+    }
+    return q;
+}
+
+void add_step(cost &c, angle_pair before, angle_pair after, const plan_move &move, double max_step)
+{
+    const auto turned = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? 0 : std::fabs(b - a); };
+    const double first = turned(before.first, after.first), second = turned(before.second, after.second);
+    c.outside += move.outside;
+    const bool started = !std::isnan(before.first) || !std::isnan(before.second);
+    if (!move.rapid) {
+        c.jumps += started && (first > max_step || second > max_step);
+        c.feed += first + second;
+    }
+    c.all += first + second;
+}
+
+machine_record other_machine(int kind)
+{
+    machine_record m;
+    m.id = m.name = "other";
+    const auto axis = [](const char *letter, axis_side side, vec3 v, bool endless, angle_range travel) {
+        rotary_axis a;
+        a.letter = letter, a.side = side, a.written = v, a.endless = endless, a.travel = travel;
+        return a;
+    };
+    if (kind == 0) { // A/C trunnion, endless C
+        m.axes[0] = axis("A", ON_TABLE, {1, 0, 0}, false, {-120, 30});
+        m.axes[1] = axis("C", ON_TABLE, {0, 0, 1}, true, {});
+        m.carrier = 0;
+    } else if (kind == 1) { // nutating head, C of many turns
+        m.axes[0] = axis("B", ON_HEAD, {1, 0, 1}, false, {-180, 180});
+        m.axes[1] = axis("C", ON_TABLE, {0, 0, 1}, false, {-1500, 1500});
+    } else { // a fork head with a narrow C
+        m.axes[0] = axis("A", ON_HEAD, {1, 0, 0}, false, {-100, 100});
+        m.axes[1] = axis("C", ON_HEAD, {0, 0, 1}, false, {-200, 200});
+        m.carrier = 1;
+    }
+    if (complete(m))
+        ADD_FAILURE() << "machine " << kind;
+    return m;
+}
+
+TEST(plan, is_the_least_over_every_sequence_of_candidates)
+{
+    std::vector<machine_record> machines;
+    for (const machine &entry : machine_table)
+        machines.push_back(builtin_record(entry));
+    for (int kind = 0; kind < 3; ++kind)
+        machines.push_back(other_machine(kind));
+    std::mt19937_64 rng(15);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int paths = 0, sequences = 0;
+    for (const machine_record &m : machines)
+        for (int trial = 0; trial < 60; ++trial) {
+            const int n = 2 + trial % 5;
+            const double max_step = 5 + 40 * unit(rng);
+            const bool with_from = trial % 3 == 0;
+            const angle_pair from = {unit(rng) * 100 - 50, unit(rng) * 600 - 300};
+            // A wandering tool axis, now and then straight up or far off.
+            std::vector<move_candidates> moves(static_cast<std::size_t>(n));
+            angle_pair nearest = with_from ? from : angle_pair{0, 0};
+            vec3 d = {0.2, 0.1, 1};
+            for (move_candidates &mc : moves) {
+                const double r = unit(rng);
+                d = r < 0.15   ? vec3{0, 0, 1}
+                    : r < 0.35 ? vec3{unit(rng) - 0.5, unit(rng) - 0.5, unit(rng) - 0.3}
+                               : vec3{d.i + 0.3 * (unit(rng) - 0.5), d.j + 0.3 * (unit(rng) - 0.5), d.k};
+                candidate_poses more;
+                const inverse_answer a = inverse(m, d, nearest, &more);
+                if (a.status != INVERSE_ERROR && a.status != INVERSE_UNREACHABLE)
+                    nearest = a.chosen;
+                candidates_of(m, a, more, unit(rng) < 0.3, mc);
+                mc.move.poses = mc.poses;
+            }
+            std::vector<plan_move> kept;
+            for (move_candidates &mc : moves)
+                if (mc.move.count > 0)
+                    kept.push_back(mc.move);
+            if (kept.empty())
+                continue;
+            if (with_from)
+                kept[0].rapid = true;
+            path_plan plan(m, max_step, with_from ? &from : nullptr);
+            for (const plan_move &mv : kept)
+                plan.add(mv);
+            plan.finish();
+
+            // Every sequence, by brute force.
+            const angle_pair start = with_from ? from : angle_pair{NAN, NAN};
+            cost best;
+            bool any = false;
+            const std::function<void(std::size_t, angle_pair, cost)> search = [&](std::size_t i, angle_pair before,
+                                                                                   cost so_far) {
+                if (i == kept.size()) {
+                    ++sequences;
+                    if (!any || less(so_far, best))
+                        best = so_far, any = true;
+                    return;
+                }
+                for (int k = 0; k < kept[i].count; ++k) {
+                    const angle_pair after = taken(m, kept[i], k, before);
+                    cost c = so_far;
+                    add_step(c, before, after, kept[i], max_step);
+                    search(i + 1, after, c);
+                }
+            };
+            search(0, start, cost());
+
+            const plan_cost said = plan.cost();
+            const std::string where = m.id + " trial " + std::to_string(trial);
+            EXPECT_EQ(said.outside, best.outside) << where;
+            EXPECT_EQ(said.jumps, best.jumps) << where;
+            EXPECT_NEAR(said.feed_travel, best.feed, 1e-9) << where;
+            EXPECT_NEAR(said.travel, best.all, 1e-9) << where;
+            // The poses handed out, costed again from the start.
+            cost walked;
+            angle_pair before = start;
+            for (const plan_move &mv : kept) {
+                const angle_pair after = plan.next(mv);
+                add_step(walked, before, after, mv, max_step);
+                before = after;
+            }
+            EXPECT_EQ(walked.outside, said.outside) << where;
+            EXPECT_EQ(walked.jumps, said.jumps) << where;
+            EXPECT_NEAR(walked.feed, said.feed_travel, 1e-9) << where;
+            ++paths;
+        }
+    EXPECT_GT(paths, 500);
+    std::printf("%d paths, %d sequences searched\n", paths, sequences);
+}
+
+} // namespace
