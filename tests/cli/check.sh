@@ -130,7 +130,8 @@ has "outside stretch: counted, no jumps" "$work/out" \
 plan_run "the other branch, cheaper than an unwind" 1 1 branch.cls nc-1325ip
 grep -q 'jump 2 (pole 0, limit 2, branch 0, axis 0)' "$work/nearest" || fail "branch: the nearest choice's limits"
 has "branch: the plan" "$work/out" "plan       jumps while cutting 1 (nearest choice: 2)"
-grep -q -E "^  jump +$paths/branch.cls:162  B -10.000 -> 10.000, C 136.000 -> -42.000 \(branch; " "$work/out" \
+# Where the branch changes is a tie (every move costs the same): one does.
+grep -q -E "^  jump +$paths/branch.cls:[0-9]+  B -10.000 -> 10.000, C [0-9.]+ -> -[0-9.]+ \(branch; " "$work/out" \
   || fail "branch cause"
 
 # A plan from --from, from standard input (read twice), with its CSV and plot.
