@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "cli/batch.h"
@@ -48,6 +50,33 @@ struct move_answer {
     inverse_status status;
     direction_cosines direction;
     angle_pair chosen;
+};
+
+// The moves of a survey, kept so that following a plan need not read and
+// parse the files again: per move the tool axis in force, the line, and
+// whether it is rapid or could not be read (the first reasons kept). 29
+// bytes a move, in chunks, so that no growth copies it all.
+struct move_log {
+    enum : std::uint8_t { RAPID = 1, ERROR = 2 };
+    std::deque<direction_cosines> axes;
+    std::deque<std::uint32_t> lines;
+    std::deque<std::uint8_t> flags;
+    std::vector<std::size_t> file_starts; // the first move of each file
+    std::vector<std::string> faults;
+    long operations = 0;
+    std::string operation_names;
+
+    std::size_t size() const { return axes.size(); }
+    void add(long line, bool rapid, const char *fault, const direction_cosines &axis, int file)
+    {
+        while (file_starts.size() <= static_cast<std::size_t>(file))
+            file_starts.push_back(axes.size());
+        axes.push_back(axis);
+        lines.push_back(static_cast<std::uint32_t>(line));
+        flags.push_back(static_cast<std::uint8_t>((rapid ? RAPID : 0) | (fault ? ERROR : 0)));
+        if (fault && faults.size() < SHOWN)
+            faults.emplace_back(fault);
+    }
 };
 
 // Plain check chooses move by move; a plan's survey does so too while it
@@ -129,11 +158,8 @@ private:
 
     void move(const cl_record &r)
     {
-        const long index = moves_++;
         const bool rapid = rapid_next_ || r.from;
         rapid_next_ = false;
-        rapid ? ++rapid_moves_ : ++feed_moves_;
-
         double numbers[6];
         row_fault fault;
         int count = r.cut_short ? -2 : read_motion(r.arguments, numbers, fault);
@@ -144,15 +170,55 @@ private:
                           static_cast<int>(r.major.size() > 20 ? 20 : r.major.size()), r.major.data(), count);
             count = -1;
         }
-        if (count < 0) {
+        if (count < 0)
             complain(r.line, fault.text);
-            note(ERROR_MOVE, r.line, nullptr, NO_JUMP, 0, fault.text);
-            csv_row(r.line, nullptr, nullptr, INVERSE_ERROR, nullptr, NO_JUMP);
+        else if (count == 6)
+            axis_ = {numbers[3], numbers[4], numbers[5]};
+        if (log_)
+            log_->add(r.line, rapid, count < 0 ? fault.text : nullptr, axis_, file_index_);
+        decide(r.line, rapid, count < 0 ? fault.text : nullptr, numbers);
+    }
+
+public:
+    // The moves again, as logged by a survey, without reading the files.
+    void replay(const move_log &log)
+    {
+        int faults = 0;
+        std::size_t file = 0;
+        for (std::size_t n = 0; n < log.size(); ++n) {
+            while (file + 1 < log.file_starts.size() && log.file_starts[file + 1] <= n)
+                ++file;
+            file_index_ = static_cast<int>(file);
+            axis_ = log.axes[n];
+            const bool error = log.flags[n] & move_log::ERROR;
+            const char *fault = !error ? nullptr : faults < SHOWN ? log.faults[faults++].c_str() : "";
+            decide(log.lines[n], log.flags[n] & move_log::RAPID, fault, nullptr);
+        }
+        operations_ = log.operations, operation_names_ = log.operation_names;
+    }
+
+    // A survey logs every move for a replay.
+    void keep_log(move_log *log) { log_ = log; }
+    void end_log()
+    {
+        if (log_)
+            log_->operations = operations_, log_->operation_names = operation_names_;
+    }
+
+private:
+    // What a move gives, read or replayed: its pose, problems and rows.
+    // numbers: the record's as read (null in a replay, which writes no CSV);
+    // fault: why it could not be read, or null.
+    void decide(long line, bool rapid, const char *fault, const double *numbers)
+    {
+        const long index = moves_++;
+        rapid ? ++rapid_moves_ : ++feed_moves_;
+        if (fault) {
+            note(ERROR_MOVE, line, nullptr, NO_JUMP, 0, fault);
+            csv_row(line, nullptr, nullptr, INVERSE_ERROR, nullptr, NO_JUMP);
             plot_.add(index, nullptr, false, false);
             return;
         }
-        if (count == 6)
-            axis_ = {numbers[3], numbers[4], numbers[5]};
 
         // A move that keeps the axis and the pose gets the same answer.
         if (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j || axis_.k != cached_axis_.k ||
@@ -181,26 +247,26 @@ private:
             // Rapid moves turn as they must; a plan's unwinds on them are listed.
             if (step > options_.max_step && (!rapid || mode_ == FOLLOW)) {
                 turned = degrees_between(before_axis_, a.direction);
-                cause = jump_of(a, rapid, r.line);
+                cause = jump_of(a, rapid, line);
                 if (rapid)
                     cause = NO_JUMP;
             }
         }
         switch (a.status) {
         case INVERSE_ERROR:
-            complain(r.line, "a zero tool axis has no direction");
-            note(ERROR_MOVE, r.line, nullptr, NO_JUMP, 0, "a zero tool axis has no direction");
+            complain(line, "a zero tool axis has no direction");
+            note(ERROR_MOVE, line, nullptr, NO_JUMP, 0, "a zero tool axis has no direction");
             break;
-        case INVERSE_UNREACHABLE: note(UNREACHABLE_MOVE, r.line, nullptr, NO_JUMP, 0, nullptr); break;
-        case INVERSE_OUTSIDE: note(OUTSIDE_MOVE, r.line, &a, NO_JUMP, 0, nullptr); break;
-        case INVERSE_POLE: note(POLE_MOVE, r.line, &a, NO_JUMP, 0, nullptr); break;
+        case INVERSE_UNREACHABLE: note(UNREACHABLE_MOVE, line, nullptr, NO_JUMP, 0, nullptr); break;
+        case INVERSE_OUTSIDE: note(OUTSIDE_MOVE, line, &a, NO_JUMP, 0, nullptr); break;
+        case INVERSE_POLE: note(POLE_MOVE, line, &a, NO_JUMP, 0, nullptr); break;
         case INVERSE_OK: break;
         }
         if (cause != NO_JUMP) {
-            note(JUMP_MOVE, r.line, &a, cause, turned, nullptr);
+            note(JUMP_MOVE, line, &a, cause, turned, nullptr);
             ++causes_[cause];
         }
-        csv_row(r.line, numbers, &a, a.status, has_angles && has_before_ ? &step : nullptr, cause);
+        csv_row(line, numbers, &a, a.status, has_angles && has_before_ ? &step : nullptr, cause);
         plot_.add(index, has_angles ? &a.chosen : nullptr, a.status == INVERSE_OUTSIDE, cause != NO_JUMP);
         if (has_angles) {
             const double v[2] = {a.chosen.first, a.chosen.second};
@@ -292,6 +358,7 @@ private:
     out_buffer csv_;
     check_mode mode_;
     path_plan *plan_;
+    move_log *log_ = nullptr;
     const char *name_ = "";
     int file_index_ = 0;
 
@@ -469,7 +536,7 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
             total += std::ftell(spool);
         }
     }
-    progress_line progress(options.progress, err, options.plan ? 2 * total : total);
+    progress_line progress(options.progress, err, options.plan && options.csv_path ? 2 * total : total);
     long long done = 0;
     const auto read_all = [&](checker &check) {
         for (std::size_t n = 0; n < names.size(); ++n) {
@@ -502,14 +569,24 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
         return EXIT_FINE;
     };
     path_plan plan(*options.target, options.max_step, options.from_given ? &options.from : nullptr);
-    checker survey(options, nullptr, nullptr, SURVEY, &plan);
+    // Without a CSV, which wants every record's numbers, the plan is
+    // followed over the survey's log instead of the files.
+    const bool replay = options.plan && !options.csv_path;
+    move_log log;
+    checker survey(options, replay ? err : nullptr, nullptr, SURVEY, &plan);
+    if (replay)
+        survey.keep_log(&log);
     int status = EXIT_FINE;
     if (options.plan) {
         status = read_all(survey);
+        survey.end_log();
         plan.finish();
     }
-    checker check(options, err, csv, options.plan ? FOLLOW : NEAREST, &plan);
-    if (status == EXIT_FINE)
+    // Each message once: from the survey when it is the only reading.
+    checker check(options, replay ? nullptr : err, csv, options.plan ? FOLLOW : NEAREST, &plan);
+    if (status == EXIT_FINE && replay)
+        check.replay(log);
+    else if (status == EXIT_FINE)
         status = read_all(check);
     if (spool)
         std::fclose(spool);

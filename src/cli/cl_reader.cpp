@@ -112,7 +112,7 @@ int read_plain_motion(std::string_view arguments, double (&numbers)[6])
         if (at < end && *at == '+' && at + 1 < end && at[1] != '+' && at[1] != '-')
             ++at;
         double value;
-        const auto r = std::from_chars(at, end, value);
+        const auto r = read_double(at, end, value);
         if (r.ec != std::errc() || !std::isfinite(value) || count == 6)
             return -1;
         numbers[count++] = value;

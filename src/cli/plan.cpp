@@ -1,5 +1,6 @@
 #include "cli/plan.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,6 +41,11 @@ void candidates_of(const machine_record &m, const inverse_answer &a, const candi
     const angle_pair *list = inside ? a.solutions : more.outside;
     const int count = inside ? a.solution_count : more.outside_count;
     const int xf = 1 - m.acting_first;
+    if (!more.pole && inside && !continues(m.axes[0]) && !continues(m.axes[1])) {
+        std::copy(list, list + count, out.poses); // as listed: distinct already
+        out.move.count = count;
+        return;
+    }
     // The same for every pose before: an axis that continues by its turn
     // in (-180, 180], the free angle of a pole left to the plan.
     for (int n = 0; n < count; ++n) {
@@ -162,11 +168,13 @@ void path_plan::add(const plan_move &given)
             }
             continue;
         }
+        // Only an axis that continues takes its pose from the one before.
+        const bool own = !continuing_[0] && !continuing_[1];
         int best = 0;
         angle_pair best_pose = realize(move, k, before_[0].pose);
         plan_cost best_cost = step(before_[0], best_pose, move);
         for (int p = 1; p < befores; ++p) {
-            const angle_pair pose = realize(move, k, before_[static_cast<std::size_t>(p)].pose);
+            const angle_pair pose = own ? best_pose : realize(move, k, before_[static_cast<std::size_t>(p)].pose);
             const plan_cost cost = step(before_[static_cast<std::size_t>(p)], pose, move);
             if (first_of_two(cost, best_cost))
                 best = p, best_pose = pose, best_cost = cost;

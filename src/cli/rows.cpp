@@ -148,12 +148,47 @@ bool line_reader::next(std::string_view &line)
     return true;
 }
 
+std::from_chars_result read_double(const char *first, const char *last, double &value)
+{
+    static constexpr double TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char *at = first;
+    const bool negative = at < last && *at == '-';
+    at += negative;
+    const char *const digits_start = at;
+    while (at < last && *at == '0')
+        ++at;
+    const char *const significant = at;
+    unsigned long long digits = 0;
+    const auto run = [&] {
+        for (unsigned d; at < last && (d = static_cast<unsigned>(*at - '0')) < 10; ++at)
+            digits = digits * 10 + d;
+    };
+    run();
+    const char *const whole_end = at;
+    long decimals = 0;
+    if (at < last && *at == '.') {
+        const char *const fraction = ++at;
+        run();
+        decimals = at - fraction;
+    }
+    // Up to 15 digits after the leading zeros, up to 22 decimals, no
+    // exponent; anything else, or no digit at all, takes the general reading.
+    const long counted = (whole_end - significant) + decimals;
+    const bool any = whole_end > digits_start || decimals > 0;
+    if (!any || counted > 15 || decimals > 22 || (at < last && (*at == 'e' || *at == 'E')))
+        return std::from_chars(first, last, value);
+    const double magnitude = static_cast<double>(digits) / TENS[decimals];
+    value = negative ? -magnitude : magnitude;
+    return {at, std::errc()};
+}
+
 bool read_number(std::string_view text, double &value, row_fault &fault)
 {
     const char *first = text.data(), *last = text.data() + text.size();
     if (first < last && *first == '+' && last - first > 1 && first[1] != '-' && first[1] != '+')
         ++first;
-    const auto r = std::from_chars(first, last, value, std::chars_format::general);
+    const auto r = read_double(first, last, value);
     if (r.ec == std::errc::result_out_of_range) {
         describe(fault, "number out of range", text);
         return false;

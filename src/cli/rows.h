@@ -3,6 +3,7 @@
 // buffered writer. Nothing here allocates per row.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
@@ -59,6 +60,12 @@ int read_numbers(std::string_view line, double *numbers, int room, row_fault &fa
 bool looks_like_number(std::string_view field);
 // Whether any field of the line is (a header has none).
 bool has_number(std::string_view line);
+
+// std::from_chars for a double, quicker for the plain decimals CAM systems
+// and tables write ("-12.3456"): up to 15 significant digits and 22
+// decimals are one exact integer divided by an exact power of ten, which
+// IEEE division rounds correctly, so the result is the same double.
+std::from_chars_result read_double(const char *first, const char *last, double &value);
 
 // One number: the whole text, an optional '+', finite.
 bool read_number(std::string_view text, double &value, row_fault &fault);

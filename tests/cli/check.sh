@@ -134,6 +134,16 @@ has "branch: the plan" "$work/out" "plan       jumps while cutting 1 (nearest ch
 grep -q -E "^  jump +$paths/branch.cls:[0-9]+  B -10.000 -> 10.000, C [0-9.]+ -> -[0-9.]+ \(branch; " "$work/out" \
   || fail "branch cause"
 
+# A plan follows the survey's log, or with a CSV reads the files again:
+# the same summary and messages either way, over every fixture.
+for cl in "$paths"/*.cls; do
+  for machine in 3 nc-1325ip; do
+    "$toolaxis" check --plan -m $machine "$cl" "$paths/malformed.cls" >"$work/replayed" 2>&1
+    "$toolaxis" check --plan -m $machine --csv "$work/again.csv" "$cl" "$paths/malformed.cls" >"$work/read_again" 2>&1
+    cmp -s "$work/replayed" "$work/read_again" || { fail "plan of $cl on $machine: replayed and read again differ"; diff "$work/replayed" "$work/read_again" | head -5; }
+  done
+done
+
 # A plan from --from, from standard input (read twice), with its CSV and plot.
 run "a plan from --from, read from standard input" 0 --plan -m 3 --from -30,340 --csv "$work/plan.csv" \
   --plot "$work/plan.svg" - <"$paths/one_and_a_half_turns.cls"
