@@ -522,7 +522,7 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
         if (!is_standard_input(name) && file_size(name) > 0)
             total += file_size(name);
         if (options.plan && is_standard_input(name) && !spool) {
-            spool = std::tmpfile();
+            spool = temporary_file();
             char block[1 << 16];
             for (std::size_t got; spool && (got = std::fread(block, 1, sizeof block, stdin)) > 0;)
                 if (std::fwrite(block, 1, got, spool) != got) {

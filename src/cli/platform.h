@@ -13,6 +13,8 @@ extern const char PATH_LIST_SEPARATOR;
 std::vector<std::string> utf8_arguments(int argc, char **argv);
 
 std::FILE *open_file(const char *path, const char *mode);
+// A file for reading and writing that is gone once closed; null on failure.
+std::FILE *temporary_file();
 bool is_directory(const char *path);
 // Size in bytes of a regular file, -1 when it has none.
 long long file_size(const char *path);

@@ -19,6 +19,11 @@ std::FILE *open_file(const char *path, const char *mode)
     return std::fopen(path, mode);
 }
 
+std::FILE *temporary_file()
+{
+    return std::tmpfile();
+}
+
 bool is_directory(const char *path)
 {
     struct stat s;

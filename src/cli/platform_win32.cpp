@@ -76,6 +76,16 @@ std::FILE *open_file(const char *path, const char *mode)
     return _wfopen(wide(path).c_str(), wide(mode).c_str());
 }
 
+std::FILE *temporary_file()
+{
+    // tmpfile() of the C runtime writes to the root of the drive, which a
+    // user often may not: the user's own temporary folder instead.
+    wchar_t folder[MAX_PATH + 1], path[MAX_PATH + 1];
+    if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"tax", 0, path))
+        return nullptr;
+    return _wfopen(path, L"w+bD"); // D: deleted when closed
+}
+
 bool is_directory(const char *path)
 {
     const DWORD a = GetFileAttributesW(wide(path).c_str());
