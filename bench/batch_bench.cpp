@@ -58,19 +58,26 @@ void rows_per_second(benchmark::State &state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * ROWS);
 }
 
-void inverse_of_scheme(benchmark::State &state)
+// One inverse after another over 64 directions of the scheme, each from
+// the answer before.
+template <class M> void inverses(benchmark::State &state, const axis_scheme &s, const M &solver)
 {
-    const axis_scheme &s = scheme_table[state.range(0) - 1];
     direction_cosines d[64];
     for (int n = 0; n < 64; ++n)
         d[n] = s.formula(-n * 1.7 + 20, n * 11.3 - 300);
     angle_pair previous = {0, 0};
     int n = 0;
     for (auto _ : state) {
-        const inverse_answer a = inverse(s, d[n++ & 63], previous);
+        const inverse_answer a = inverse(solver, d[n++ & 63], previous);
         previous = a.chosen;
         benchmark::DoNotOptimize(previous);
     }
+}
+
+void inverse_of_scheme(benchmark::State &state)
+{
+    const axis_scheme &s = scheme_table[state.range(0) - 1];
+    inverses(state, s, s);
 }
 BENCHMARK(inverse_of_scheme)->DenseRange(1, SCHEME_COUNT);
 
@@ -78,18 +85,7 @@ BENCHMARK(inverse_of_scheme)->DenseRange(1, SCHEME_COUNT);
 void inverse_of_machine(benchmark::State &state)
 {
     const machine &entry = machine_table[state.range(0) - 1];
-    const machine_record m = builtin_record(entry);
-    const axis_scheme &s = scheme_of(entry);
-    direction_cosines d[64];
-    for (int n = 0; n < 64; ++n)
-        d[n] = s.formula(-n * 1.7 + 20, n * 11.3 - 300);
-    angle_pair previous = {0, 0};
-    int n = 0;
-    for (auto _ : state) {
-        const inverse_answer a = inverse(m, d[n++ & 63], previous);
-        previous = a.chosen;
-        benchmark::DoNotOptimize(previous);
-    }
+    inverses(state, scheme_of(entry), builtin_record(entry));
 }
 BENCHMARK(inverse_of_machine)->DenseRange(1, MACHINE_COUNT);
 

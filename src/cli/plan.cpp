@@ -139,13 +139,17 @@ void path_plan::add(const plan_move &given)
     const int xf = 1 - m_.acting_first;
     now_.clear();
     std::uint8_t links[2 * MOST_STATES];
-    const auto keep = [&](int p, int k, angle_pair pose, const plan_cost &cost) {
+    // State s of this move, reached from state p before by candidate k.
+    const auto keep = [&](std::size_t s, int p, int k, angle_pair pose, const plan_cost &cost) {
         const state &from = before_[static_cast<std::size_t>(p)];
         const double free = std::isnan(field(from.pose, xf)) && !std::isnan(field(pose, xf)) ? field(pose, xf)
                                                                                                : from.start_free;
-        links[2 * now_.size()] = static_cast<std::uint8_t>(p);
-        links[2 * now_.size() + 1] = static_cast<std::uint8_t>(k);
-        now_.push_back({pose, cost, free});
+        links[2 * s] = static_cast<std::uint8_t>(p);
+        links[2 * s + 1] = static_cast<std::uint8_t>(k);
+        if (s == now_.size())
+            now_.push_back({pose, cost, free});
+        else
+            now_[s] = {pose, cost, free};
     };
     const int befores = static_cast<int>(before_.size());
     for (int k = 0; k < move.count; ++k) {
@@ -157,14 +161,8 @@ void path_plan::add(const plan_move &given)
                 std::size_t s = 0;
                 while (s < now_.size() && !same(now_[s].pose, pose))
                     ++s;
-                if (s == now_.size()) {
-                    if (now_.size() < MOST_STATES)
-                        keep(p, k, pose, cost);
-                } else if (first_of_two(cost, now_[s].cost)) {
-                    links[2 * s] = static_cast<std::uint8_t>(p);
-                    links[2 * s + 1] = static_cast<std::uint8_t>(k);
-                    now_[s].cost = cost;
-                }
+                if (s == now_.size() ? s < MOST_STATES : first_of_two(cost, now_[s].cost))
+                    keep(s, p, k, pose, cost);
             }
             continue;
         }
@@ -180,7 +178,7 @@ void path_plan::add(const plan_move &given)
                 best = p, best_pose = pose, best_cost = cost;
         }
         if (now_.size() < MOST_STATES)
-            keep(best, k, best_pose, best_cost);
+            keep(now_.size(), best, k, best_pose, best_cost);
     }
     counts_.push_back(static_cast<std::uint8_t>(now_.size()));
     links_.insert(links_.end(), links, links + 2 * now_.size());
