@@ -39,6 +39,7 @@ void candidates_of(const machine_record &m, const inverse_answer &a, const candi
     if (!inside && a.status != INVERSE_OUTSIDE)
         return;
     const angle_pair *list = inside ? a.solutions : more.outside;
+    const unsigned char *branch = inside ? more.solution_branch : more.outside_branch;
     const int count = inside ? a.solution_count : more.outside_count;
     const int xf = 1 - m.acting_first;
     if (!more.pole && inside && !continues(m.axes[0]) && !continues(m.axes[1])) {
@@ -46,15 +47,16 @@ void candidates_of(const machine_record &m, const inverse_answer &a, const candi
         out.move.count = count;
         return;
     }
-    // The same for every pose before: an axis that continues by its turn
-    // in (-180, 180], the free angle of a pole left to the plan.
+    // The same for every pose before: an axis that continues by its
+    // branch's own angle (its turns, listed near the pose before, round a
+    // little apart), the free angle of a pole left to the plan.
     for (int n = 0; n < count; ++n) {
         angle_pair p = list[n];
         for (int f = 0; f < 2; ++f)
             if (more.pole && f == xf)
                 field(p, f) = 0;
             else if (continues(m.axes[f]))
-                field(p, f) = std::remainder(field(p, f), 360.0) + 0.0;
+                field(p, f) = std::remainder(more.branch_angles[branch[n]][f], 360.0) + 0.0;
         bool repeated = false;
         for (int k = 0; k < out.move.count && !repeated; ++k)
             repeated = same(out.poses[k], p);

@@ -353,8 +353,11 @@ inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previ
         return answer;
     }
     const int xf = 1 - m.acting_first;
-    if (more)
+    if (more) {
         more->pole = b.pole;
+        for (int n = 0; n < 2; ++n)
+            more->branch_angles[n][0] = b.angle[n][0], more->branch_angles[n][1] = b.angle[n][1];
+    }
     const angle_range ranges[2] = {answer_range(m, 0), answer_range(m, 1)};
     // At a pole the x axis keeps its place, held to its travel.
     const double kept_at = held(field(previous, xf), ranges[xf]);
@@ -390,6 +393,8 @@ inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previ
                         repeated = same_pair(answer.solutions[x], pair);
                     if (repeated)
                         continue;
+                    if (more)
+                        more->solution_branch[answer.solution_count] = static_cast<unsigned char>(n);
                     answer.solutions[answer.solution_count++] = pair;
                     if (!found_inside || away < best_distance) {
                         found_inside = true;
@@ -402,8 +407,10 @@ inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previ
                 const double over = over_first > over_second ? over_first : over_second;
                 if (more && over < best_excess)
                     more->outside_count = 0;
-                if (more && over <= best_excess && more->outside_count < OUTSIDE_CANDIDATES)
+                if (more && over <= best_excess && more->outside_count < OUTSIDE_CANDIDATES) {
+                    more->outside_branch[more->outside_count] = static_cast<unsigned char>(n);
                     more->outside[more->outside_count++] = pair;
+                }
                 if (over < best_excess || (over == best_excess && away < best_distance)) {
                     best_excess = over;
                     best_distance = away;

@@ -79,10 +79,14 @@ inline constexpr int LISTED_TURNS = 3;
 // angle is free (a pole), and with no solution inside, every pose that
 // exceeds the travel least.
 inline constexpr int OUTSIDE_CANDIDATES = 8;
+// Each pose's branch, and the branches' own angles in degrees: the same
+// whatever turns were listed.
 struct candidate_poses {
     bool pole;
     int outside_count;
     angle_pair outside[OUTSIDE_CANDIDATES];
+    double branch_angles[2][2]; // [branch][field]
+    unsigned char solution_branch[MAX_SOLUTIONS], outside_branch[OUTSIDE_CANDIDATES];
 };
 inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previous,
                        candidate_poses *more = nullptr);

@@ -144,6 +144,23 @@ for cl in "$paths"/*.cls; do
   done
 done
 
+# No plan is worse than the nearest choice: fewer moves outside, or as many
+# and no more jumps while cutting; on every machine, those of files too.
+for machine in 1 2 3 4 6 7 8 9 "$here"/../../examples/machines/*.toml; do
+  for cl in "$here/../../examples/sample.cls" "$paths/one_unwind.cls" "$paths/branch.cls"; do
+    "$toolaxis" check -m "$machine" "$cl" >"$work/nearest" 2>/dev/null
+    "$toolaxis" check --plan -m "$machine" "$cl" >"$work/planned" 2>/dev/null
+    python3 - "$work/nearest" "$work/planned" <<'PY' || fail "plan worse than the nearest choice: $machine on $cl"
+import re, sys
+def outside(text): return int(re.search(r"^problems   outside (\d+),", text, re.M).group(1))
+nearest, planned = open(sys.argv[1]).read(), open(sys.argv[2]).read()
+jumps, nearest_jumps = map(int, re.search(r"^plan       jumps while cutting (\d+) \(nearest choice: (\d+)\)", planned, re.M).groups())
+assert nearest_jumps == int(re.search(r"^problems .* jump (\d+) ", nearest, re.M).group(1))
+assert (outside(planned), jumps) <= (outside(nearest), nearest_jumps), (outside(planned), jumps, outside(nearest), nearest_jumps)
+PY
+  done
+done
+
 # A plan from --from, from standard input (read twice), with its CSV and plot.
 run "a plan from --from, read from standard input" 0 --plan -m 3 --from -30,340 --csv "$work/plan.csv" \
   --plot "$work/plan.svg" - <"$paths/one_and_a_half_turns.cls"

@@ -194,4 +194,36 @@ TEST(plan, is_the_least_over_every_sequence_of_candidates)
     std::printf("%d paths, %d sequences searched\n", paths, sequences);
 }
 
+// A plan is worked out over the candidates of one reading and followed over
+// those of another, from other poses before: they must be the same list.
+TEST(plan, candidates_do_not_depend_on_the_pose_before)
+{
+    std::vector<machine_record> machines;
+    for (const machine &entry : machine_table)
+        machines.push_back(builtin_record(entry));
+    for (int kind = 0; kind < 3; ++kind)
+        machines.push_back(other_machine(kind));
+    std::mt19937_64 rng(16);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int compared = 0;
+    for (const machine_record &m : machines)
+        for (int n = 0; n < 400; ++n) {
+            const vec3 d = n % 9 == 0 ? vec3{0, 0, 1} : vec3{unit(rng) - 0.5, unit(rng) - 0.5, unit(rng) - 0.2};
+            move_candidates lists[2];
+            for (move_candidates &list : lists) {
+                // Far-wound poses before, as a long path reaches.
+                const angle_pair before = {unit(rng) * 400 - 200, unit(rng) * 6000 - 3000};
+                candidate_poses more;
+                candidates_of(m, inverse(m, d, before, &more), more, false, list);
+            }
+            ASSERT_EQ(lists[0].move.count, lists[1].move.count) << m.id << " direction " << n;
+            for (int k = 0; k < lists[0].move.count; ++k) {
+                ASSERT_EQ(lists[0].poses[k].first, lists[1].poses[k].first) << m.id << " direction " << n;
+                ASSERT_EQ(lists[0].poses[k].second, lists[1].poses[k].second) << m.id << " direction " << n;
+            }
+            ++compared;
+        }
+    EXPECT_GT(compared, 4000);
+}
+
 } // namespace
