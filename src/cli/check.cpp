@@ -216,7 +216,8 @@ private:
         if (fault) {
             note(ERROR_MOVE, line, nullptr, NO_JUMP, 0, fault);
             csv_row(line, nullptr, nullptr, INVERSE_ERROR, nullptr, NO_JUMP);
-            plot_.add(index, nullptr, false, false);
+            if (options_.plot_path)
+                plot_.add(index, nullptr, false, false);
             return;
         }
 
@@ -267,7 +268,8 @@ private:
             ++causes_[cause];
         }
         csv_row(line, numbers, &a, a.status, has_angles && has_before_ ? &step : nullptr, cause);
-        plot_.add(index, has_angles ? &a.chosen : nullptr, a.status == INVERSE_OUTSIDE, cause != NO_JUMP);
+        if (options_.plot_path) // the only reader of the plot
+            plot_.add(index, has_angles ? &a.chosen : nullptr, a.status == INVERSE_OUTSIDE, cause != NO_JUMP);
         if (has_angles) {
             const double v[2] = {a.chosen.first, a.chosen.second};
             for (int f = 0; f < 2; ++f)
