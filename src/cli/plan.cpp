@@ -74,7 +74,7 @@ path_plan::path_plan(const machine_record &m, double max_step, const angle_pair 
     before_.push_back({from_, {}, NAN});
 }
 
-angle_pair path_plan::realize(const plan_move &move, int k, angle_pair before) const
+inline angle_pair path_plan::realize(const plan_move &move, int k, angle_pair before) const
 {
     angle_pair q = move.poses[k];
     const int xf = 1 - m_.acting_first;
@@ -103,7 +103,7 @@ angle_pair path_plan::realize(const plan_move &move, int k, angle_pair before) c
     return q;
 }
 
-plan_cost path_plan::step(const state &from, angle_pair to, const plan_move &move) const
+inline plan_cost path_plan::step(const state &from, angle_pair to, const plan_move &move) const
 {
     plan_cost c = from.cost;
     const auto turned = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? 0 : std::fabs(b - a); };
@@ -118,7 +118,7 @@ plan_cost path_plan::step(const state &from, angle_pair to, const plan_move &mov
     return c;
 }
 
-bool path_plan::first_of_two(const plan_cost &a, const plan_cost &b) const
+inline bool path_plan::first_of_two(const plan_cost &a, const plan_cost &b) const
 {
     if (a.outside != b.outside)
         return a.outside < b.outside;

@@ -278,8 +278,8 @@ const char *complete(machine_record &m)
     if (std::sqrt(dot(along, along)) < PARALLEL)
         return "the tool lies along the axis that turns first: that angle would turn nothing";
     m.y_tool = dot(y, m.tool), m.x_y = dot(x, y);
-    m.x_cross_y = cross(x, y);
-    m.across_x_y = dot(m.x_cross_y, m.x_cross_y), m.across_y_tool = dot(along, along);
+    const vec3 x_cross_y = cross(x, y);
+    m.across_x_y = dot(x_cross_y, x_cross_y), m.across_y_tool = dot(along, along);
     m.x_from_tool = std::atan2(dot(y, cross(m.tool, x)), dot(m.tool, x) - dot(y, m.tool) * dot(x, y)) * DEGREES_PER_RADIAN;
     return nullptr;
 }

@@ -29,7 +29,8 @@ struct rotary_axis {
     angle_range travel; // inclusive, degrees; unused when endless
 };
 
-// Shared by all machines: the two axes as written, first and second.
+// A machine: what it is called and where it was read, its two axes in the
+// order written (first and second field), and what follows from them.
 struct machine_record {
     std::string id, name;
     std::string file;           // where it was read; empty: built in
@@ -40,10 +41,9 @@ struct machine_record {
     bool answers_only = false;  // the travels bound the answers, not a machine
     int acting_first = 0;       // the field of y; the other field is x
     // For the inverse, filled with the rest by complete(): y.tool, x.y,
-    // |x cross y|^2, |y cross tool|^2, x cross y, and the degrees about y
-    // from the tool to x.
+    // |x cross y|^2, |y cross tool|^2, and the degrees about y from the
+    // tool to x.
     double y_tool = 0, x_y = 0, across_x_y = 0, across_y_tool = 0;
-    vec3 x_cross_y = {};
     double x_from_tool = 0;
 };
 
@@ -71,16 +71,11 @@ bool in_travel(const machine_record &m, angle_pair angles);
 // two turns, else the three nearest the previous pose.
 inline constexpr int LISTED_TURNS = 3;
 
-// Every solution inside the travel, the one nearest `previous`, or the
-// least excess; as the per-scheme inverse answers it. An endless axis
-// takes the turn nearest `previous`; a wide travel lists the three turns
-// nearest `previous` rather than all.
 // What a choice over the whole path needs beyond the answer: whether the x
-// angle is free (a pole), and with no solution inside, every pose that
-// exceeds the travel least.
+// angle is free (a pole); with no solution inside, every pose that exceeds
+// the travel least; each pose's branch, and the branches' own angles in
+// degrees, which are the same whatever turns were listed.
 inline constexpr int OUTSIDE_CANDIDATES = 8;
-// Each pose's branch, and the branches' own angles in degrees: the same
-// whatever turns were listed.
 struct candidate_poses {
     bool pole;
     int outside_count;
@@ -88,6 +83,10 @@ struct candidate_poses {
     double branch_angles[2][2]; // [branch][field]
     unsigned char solution_branch[MAX_SOLUTIONS], outside_branch[OUTSIDE_CANDIDATES];
 };
+// Every solution inside the travel, the one nearest `previous`, or the
+// least excess; as the per-scheme inverse answers it. An endless axis
+// takes the turn nearest `previous`; a wide travel lists the three turns
+// nearest `previous` rather than all.
 inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previous,
                        candidate_poses *more = nullptr);
 
