@@ -112,7 +112,6 @@ public:
     }
 
     long moves() const { return moves_; }
-    long jumps() const { return counts_[JUMP_MOVE]; }
     bool any_failure() const
     {
         return counts_[ERROR_MOVE] + counts_[UNREACHABLE_MOVE] + counts_[OUTSIDE_MOVE] + counts_[JUMP_MOVE] > 0;

@@ -105,13 +105,20 @@ machine_record other_machine(int kind)
     return m;
 }
 
-TEST(plan, is_the_least_over_every_sequence_of_candidates)
+// The built-ins and the three other kinds.
+std::vector<machine_record> every_machine()
 {
     std::vector<machine_record> machines;
     for (const machine &entry : machine_table)
         machines.push_back(builtin_record(entry));
     for (int kind = 0; kind < 3; ++kind)
         machines.push_back(other_machine(kind));
+    return machines;
+}
+
+TEST(plan, is_the_least_over_every_sequence_of_candidates)
+{
+    const std::vector<machine_record> machines = every_machine();
     std::mt19937_64 rng(15);
     std::uniform_real_distribution<double> unit(0, 1);
     int paths = 0, sequences = 0;
@@ -198,11 +205,7 @@ TEST(plan, is_the_least_over_every_sequence_of_candidates)
 // those of another, from other poses before: they must be the same list.
 TEST(plan, candidates_do_not_depend_on_the_pose_before)
 {
-    std::vector<machine_record> machines;
-    for (const machine &entry : machine_table)
-        machines.push_back(builtin_record(entry));
-    for (int kind = 0; kind < 3; ++kind)
-        machines.push_back(other_machine(kind));
+    const std::vector<machine_record> machines = every_machine();
     std::mt19937_64 rng(16);
     std::uniform_real_distribution<double> unit(0, 1);
     int compared = 0;
