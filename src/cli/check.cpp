@@ -229,12 +229,12 @@ private:
             cached_ = true, cached_axis_ = axis_, cached_pose_ = pose_;
         }
         move_answer a = {full_.status, full_.direction, full_.chosen};
-        if (mode_ != NEAREST && candidates_.move.count > 0) {
-            candidates_.move.rapid = rapid;
+        if (mode_ != NEAREST && candidates_.count > 0) {
+            candidates_.rapid = rapid;
             if (mode_ == SURVEY)
-                plan_->add(candidates_.move);
+                plan_->add(candidates_.move());
             else
-                a.chosen = plan_->next(candidates_.move);
+                a.chosen = plan_->next(candidates_.move());
         }
         const bool has_angles = a.status != INVERSE_ERROR && a.status != INVERSE_UNREACHABLE;
         double step = NAN;

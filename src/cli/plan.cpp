@@ -35,7 +35,7 @@ void candidates_of(const machine_record &m, const inverse_answer &a, const candi
                    move_candidates &out)
 {
     const bool inside = a.status == INVERSE_OK || a.status == INVERSE_POLE;
-    out.move = {out.poses, 0, a.status == INVERSE_OUTSIDE, more.pole, rapid};
+    out.count = 0, out.outside = a.status == INVERSE_OUTSIDE, out.pole = more.pole, out.rapid = rapid;
     if (!inside && a.status != INVERSE_OUTSIDE)
         return;
     const angle_pair *list = inside ? a.solutions : more.outside;
@@ -44,7 +44,7 @@ void candidates_of(const machine_record &m, const inverse_answer &a, const candi
     const int xf = 1 - m.acting_first;
     if (!more.pole && inside && !continues(m.axes[0]) && !continues(m.axes[1])) {
         std::copy(list, list + count, out.poses); // as listed: distinct already
-        out.move.count = count;
+        out.count = count;
         return;
     }
     // The same for every pose before: an axis that continues by its
@@ -58,10 +58,10 @@ void candidates_of(const machine_record &m, const inverse_answer &a, const candi
             else if (continues(m.axes[f]))
                 field(p, f) = std::remainder(more.branch_angles[branch[n]][f], 360.0) + 0.0;
         bool repeated = false;
-        for (int k = 0; k < out.move.count && !repeated; ++k)
+        for (int k = 0; k < out.count && !repeated; ++k)
             repeated = same(out.poses[k], p);
         if (!repeated)
-            out.poses[out.move.count++] = p;
+            out.poses[out.count++] = p;
     }
 }
 

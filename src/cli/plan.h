@@ -29,7 +29,10 @@ struct plan_move {
 // The candidates of a move, from its inverse answer.
 struct move_candidates {
     angle_pair poses[MAX_SOLUTIONS];
-    plan_move move;
+    int count;
+    bool outside, pole, rapid;
+    // The move as the plan takes it, pointing into these candidates.
+    plan_move move() const { return {poses, count, outside, pole, rapid}; }
 };
 void candidates_of(const machine_record &m, const inverse_answer &a, const candidate_poses &more, bool rapid,
                    move_candidates &out);

@@ -280,7 +280,7 @@ const char *complete(machine_record &m)
     m.y_tool = dot(y, m.tool), m.x_y = dot(x, y);
     const vec3 x_cross_y = cross(x, y);
     m.across_x_y = dot(x_cross_y, x_cross_y), m.across_y_tool = dot(along, along);
-    m.x_from_tool = std::atan2(dot(y, cross(m.tool, x)), dot(m.tool, x) - dot(y, m.tool) * dot(x, y)) * DEGREES_PER_RADIAN;
+    m.x_from_tool = std::atan2(dot(y, cross(m.tool, x)), dot(m.tool, x) - m.y_tool * m.x_y) * DEGREES_PER_RADIAN;
     return nullptr;
 }
 

@@ -142,12 +142,11 @@ TEST(plan, is_the_least_over_every_sequence_of_candidates)
                 if (a.status != INVERSE_ERROR && a.status != INVERSE_UNREACHABLE)
                     nearest = a.chosen;
                 candidates_of(m, a, more, unit(rng) < 0.3, mc);
-                mc.move.poses = mc.poses;
             }
             std::vector<plan_move> kept;
             for (move_candidates &mc : moves)
-                if (mc.move.count > 0)
-                    kept.push_back(mc.move);
+                if (mc.count > 0)
+                    kept.push_back(mc.move());
             if (kept.empty())
                 continue;
             if (with_from)
@@ -219,8 +218,8 @@ TEST(plan, candidates_do_not_depend_on_the_pose_before)
                 candidate_poses more;
                 candidates_of(m, inverse(m, d, before, &more), more, false, list);
             }
-            ASSERT_EQ(lists[0].move.count, lists[1].move.count) << m.id << " direction " << n;
-            for (int k = 0; k < lists[0].move.count; ++k) {
+            ASSERT_EQ(lists[0].count, lists[1].count) << m.id << " direction " << n;
+            for (int k = 0; k < lists[0].count; ++k) {
                 ASSERT_EQ(lists[0].poses[k].first, lists[1].poses[k].first) << m.id << " direction " << n;
                 ASSERT_EQ(lists[0].poses[k].second, lists[1].poses[k].second) << m.id << " direction " << n;
             }
