@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/batch.h"
 #include "cli/cl_reader.h"
@@ -52,31 +55,121 @@ struct move_answer {
     angle_pair chosen;
 };
 
-// The moves of a survey, kept so that following a plan need not read and
-// parse the files again: per move the tool axis in force, the line, and
-// whether it is rapid or could not be read (the first reasons kept). 29
-// bytes a move, in chunks, so that no growth copies it all.
-struct move_log {
+// The moves of a survey as the plan and its following take them, a batch
+// at a time: per move the tool axis in force, the line, whether it is
+// rapid or could not be read (the first reasons kept), and its inverse
+// answer with the plan's candidates. The answers are dropped while too many
+// moves wait to be followed, and then worked out again: they do not depend
+// on the pose before.
+struct move_batch {
+    static constexpr std::size_t SIZE = 16384;
     enum : std::uint8_t { RAPID = 1, ERROR = 2 };
-    std::deque<direction_cosines> axes;
-    std::deque<std::uint32_t> lines;
-    std::deque<std::uint8_t> flags;
-    std::vector<std::size_t> file_starts; // the first move of each file
+    std::vector<direction_cosines> axes;
+    std::vector<std::uint32_t> lines;
+    std::vector<std::uint8_t> flags;
+    std::vector<std::pair<std::size_t, int>> files; // where a file starts: move, file index
     std::vector<std::string> faults;
-    long operations = 0;
-    std::string operation_names;
+    struct answer {
+        direction_cosines direction;
+        std::uint32_t first; // of its candidates in poses
+        inverse_status status;
+        std::uint8_t count;
+        bool outside, pole;
+    };
+    std::vector<answer> answers; // empty once dropped
+    std::vector<angle_pair> poses;
 
     std::size_t size() const { return axes.size(); }
-    void add(long line, bool rapid, const char *fault, const direction_cosines &axis, int file)
+    void add_answer(const inverse_answer &a, const move_candidates &c)
     {
-        while (file_starts.size() <= static_cast<std::size_t>(file))
-            file_starts.push_back(axes.size());
-        axes.push_back(axis);
-        lines.push_back(static_cast<std::uint32_t>(line));
-        flags.push_back(static_cast<std::uint8_t>((rapid ? RAPID : 0) | (fault ? ERROR : 0)));
-        if (fault && faults.size() < SHOWN)
-            faults.emplace_back(fault);
+        answers.push_back({a.direction, static_cast<std::uint32_t>(poses.size()), a.status,
+                           static_cast<std::uint8_t>(c.count), c.outside, c.pole});
+        poses.insert(poses.end(), c.poses, c.poses + c.count);
     }
+    plan_move candidates(std::size_t n) const
+    {
+        const answer &a = answers[n];
+        return {poses.data() + a.first, a.count, a.outside, a.pole, (flags[n] & RAPID) != 0};
+    }
+    bool planned(std::size_t n) const { return !(flags[n] & ERROR) && answers[n].count > 0; }
+    void drop_answers()
+    {
+        answers = {};
+        poses = {};
+    }
+    // Answers worked out again, for a batch whose were dropped.
+    void solve(const machine_record &m)
+    {
+        inverse_answer a = {};
+        candidate_poses more = {};
+        move_candidates c = {};
+        for (std::size_t n = 0; n < size(); ++n) {
+            const bool again = n > 0 && axes[n].i == axes[n - 1].i && axes[n].j == axes[n - 1].j &&
+                               axes[n].k == axes[n - 1].k;
+            if (!(flags[n] & ERROR) && !(again && !answers.empty())) {
+                a = inverse(m, axes[n], {NAN, NAN}, &more);
+                candidates_of(m, a, more, false, c);
+            }
+            if (flags[n] & ERROR)
+                a.status = INVERSE_ERROR, c.count = 0;
+            add_answer(a, c);
+        }
+    }
+};
+
+class plan_follower;
+
+// The survey's side: fills a batch, and hands each full one on to be
+// planned and followed beside the reading.
+class plan_feed {
+public:
+    explicit plan_feed(plan_follower &follower) : follower_(follower), batch_(new move_batch) {}
+    ~plan_feed() { wait(); }
+    plan_feed(const plan_feed &) = delete;
+    plan_feed &operator=(const plan_feed &) = delete;
+
+    void add(long line, bool rapid, const char *fault, const direction_cosines &axis, int file,
+             const inverse_answer &a, const move_candidates &c)
+    {
+        move_batch &b = *batch_;
+        if (file != file_)
+            b.files.push_back({b.size(), file}), file_ = file;
+        b.axes.push_back(axis);
+        b.lines.push_back(static_cast<std::uint32_t>(line));
+        b.flags.push_back(static_cast<std::uint8_t>((rapid ? move_batch::RAPID : 0) | (fault ? move_batch::ERROR : 0)));
+        if (fault && faults_ < SHOWN)
+            b.faults.emplace_back(fault), ++faults_;
+        if (fault) {
+            inverse_answer none = {};
+            none.status = INVERSE_ERROR;
+            b.add_answer(none, {});
+        } else
+            b.add_answer(a, c);
+        if (b.size() == move_batch::SIZE)
+            hand_on();
+    }
+    // The last moves handed on, and all of them planned and followed.
+    void finish()
+    {
+        if (batch_->size() > 0)
+            hand_on();
+        wait();
+    }
+
+private:
+    static void work(void *feed);
+    void hand_on();
+    void wait()
+    {
+        if (helper_)
+            wait_beside(helper_);
+        helper_ = nullptr;
+    }
+
+    plan_follower &follower_;
+    std::unique_ptr<move_batch> batch_, handed_;
+    beside *helper_ = nullptr;
+    int file_ = -1, faults_ = 0;
 };
 
 // Plain check chooses move by move; a plan's survey does so too while it
@@ -173,42 +266,58 @@ private:
             complain(r.line, fault.text);
         else if (count == 6)
             axis_ = {numbers[3], numbers[4], numbers[5]};
-        if (log_)
-            log_->add(r.line, rapid, count < 0 ? fault.text : nullptr, axis_, file_index_);
         decide(r.line, rapid, count < 0 ? fault.text : nullptr, numbers);
+        if (feed_)
+            feed_->add(r.line, rapid, count < 0 ? fault.text : nullptr, axis_, file_index_, full_, candidates_);
     }
 
 public:
-    // The moves again, as logged by a survey, without reading the files.
-    void replay(const move_log &log)
+    // A move of a survey's batch, its answer worked out there; fault: its
+    // reason when it could not be read.
+    void follow(const move_batch &b, std::size_t n, int file, const char *fault)
     {
-        int faults = 0;
-        std::size_t file = 0;
-        for (std::size_t n = 0; n < log.size(); ++n) {
-            while (file + 1 < log.file_starts.size() && log.file_starts[file + 1] <= n)
-                ++file;
-            file_index_ = static_cast<int>(file);
-            axis_ = log.axes[n];
-            const bool error = log.flags[n] & move_log::ERROR;
-            const char *fault = !error ? nullptr : faults < SHOWN ? log.faults[faults++].c_str() : "";
-            decide(log.lines[n], log.flags[n] & move_log::RAPID, fault, nullptr);
+        file_index_ = file;
+        axis_ = b.axes[n];
+        const bool rapid = b.flags[n] & move_batch::RAPID;
+        if (fault) {
+            judge(b.lines[n], rapid, fault, nullptr, {});
+            return;
         }
-        operations_ = log.operations, operation_names_ = log.operation_names;
+        const move_batch::answer &a = b.answers[n];
+        full_.status = a.status, full_.direction = a.direction, full_.chosen = {NAN, NAN};
+        judge(b.lines[n], rapid, nullptr, nullptr, b.candidates(n));
     }
 
-    // A survey logs every move for a replay.
-    void keep_log(move_log *log) { log_ = log; }
-    void end_log()
+    // A survey hands every move on to its plan.
+    void feed(plan_feed *feed) { feed_ = feed; }
+    void operations_of(const checker &survey)
     {
-        if (log_)
-            log_->operations = operations_, log_->operation_names = operation_names_;
+        operations_ = survey.operations_, operation_names_ = survey.operation_names_;
     }
 
 private:
-    // What a move gives, read or replayed: its pose, problems and rows.
-    // numbers: the record's as read (null in a replay, which writes no CSV);
-    // fault: why it could not be read, or null.
+    // A move read: its inverse answer, then what it gives.
     void decide(long line, bool rapid, const char *fault, const double *numbers)
+    {
+        // A move that keeps the axis and the pose gets the same answer.
+        if (!fault && (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j ||
+                       axis_.k != cached_axis_.k || pose_.first != cached_pose_.first ||
+                       pose_.second != cached_pose_.second)) {
+            full_ = inverse(machine_, axis_, pose_, mode_ == NEAREST ? nullptr : &more_);
+            if (mode_ != NEAREST)
+                candidates_of(machine_, full_, more_, false, candidates_);
+            cached_ = true, cached_axis_ = axis_, cached_pose_ = pose_;
+        }
+        plan_move move = candidates_.move();
+        move.rapid = rapid;
+        judge(line, rapid, fault, numbers, move);
+    }
+
+    // What a move gives, read or followed: its pose, problems and rows.
+    // full_ holds its inverse answer, move its candidates for a plan;
+    // numbers: the record's as read (null when followed from a batch,
+    // which writes no CSV); fault: why it could not be read, or null.
+    void judge(long line, bool rapid, const char *fault, const double *numbers, const plan_move &move)
     {
         const long index = moves_++;
         rapid ? ++rapid_moves_ : ++feed_moves_;
@@ -219,23 +328,9 @@ private:
                 plot_.add(index, nullptr, false, false);
             return;
         }
-
-        // A move that keeps the axis and the pose gets the same answer.
-        if (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j || axis_.k != cached_axis_.k ||
-            pose_.first != cached_pose_.first || pose_.second != cached_pose_.second) {
-            full_ = inverse(machine_, axis_, pose_, mode_ == NEAREST ? nullptr : &more_);
-            if (mode_ != NEAREST)
-                candidates_of(machine_, full_, more_, false, candidates_);
-            cached_ = true, cached_axis_ = axis_, cached_pose_ = pose_;
-        }
         move_answer a = {full_.status, full_.direction, full_.chosen};
-        if (mode_ != NEAREST && candidates_.count > 0) {
-            candidates_.rapid = rapid;
-            if (mode_ == SURVEY)
-                plan_->add(candidates_.move());
-            else
-                a.chosen = plan_->next(candidates_.move());
-        }
+        if (mode_ == FOLLOW && move.count > 0)
+            a.chosen = plan_->next(move);
         const bool has_angles = a.status != INVERSE_ERROR && a.status != INVERSE_UNREACHABLE;
         double step = NAN;
         jump_cause cause = NO_JUMP;
@@ -359,7 +454,7 @@ private:
     out_buffer csv_;
     check_mode mode_;
     path_plan *plan_;
-    move_log *log_ = nullptr;
+    plan_feed *feed_ = nullptr;
     const char *name_ = "";
     int file_index_ = 0;
 
@@ -453,6 +548,86 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files, co
 }
 
 // A progress line on standard error: a few times a second, after the first.
+// The plan's side: every move of a batch into the plan, then, unless the
+// files are to be read again, each move followed once its pose is settled.
+class plan_follower {
+public:
+    // KEPT: batches waiting with their answers, beyond which they are dropped.
+    static constexpr std::size_t KEPT = 32;
+
+    plan_follower(const machine_record &m, path_plan &plan, checker *follow)
+        : machine_(m), plan_(plan), follow_(follow)
+    {
+    }
+
+    void take(std::unique_ptr<move_batch> batch)
+    {
+        for (std::size_t n = 0; n < batch->size(); ++n)
+            if (batch->planned(n))
+                plan_.add(batch->candidates(n));
+        if (!follow_)
+            return;
+        if (waiting_.size() >= KEPT)
+            batch->drop_answers();
+        waiting_.push_back(std::move(batch));
+        follow_settled();
+    }
+
+    void finish()
+    {
+        plan_.finish();
+        if (follow_)
+            follow_settled();
+    }
+
+private:
+    void follow_settled()
+    {
+        while (!waiting_.empty()) {
+            move_batch &b = *waiting_.front();
+            if (b.answers.empty())
+                b.solve(machine_);
+            for (; at_ < b.size(); ++at_) {
+                const bool planned = b.planned(at_);
+                if (planned && plan_.settled() <= taken_)
+                    return;
+                taken_ += planned;
+                if (file_at_ < b.files.size() && b.files[file_at_].first == at_)
+                    file_ = b.files[file_at_++].second;
+                const char *fault = nullptr;
+                if (b.flags[at_] & move_batch::ERROR)
+                    fault = fault_at_ < b.faults.size() ? b.faults[fault_at_++].c_str() : "";
+                follow_->follow(b, at_, file_, fault);
+            }
+            waiting_.pop_front();
+            at_ = file_at_ = fault_at_ = 0;
+        }
+    }
+
+    const machine_record &machine_;
+    path_plan &plan_;
+    checker *follow_;
+    std::deque<std::unique_ptr<move_batch>> waiting_;
+    std::size_t at_ = 0, file_at_ = 0, fault_at_ = 0; // in the first batch waiting
+    std::size_t taken_ = 0;                            // planned moves followed
+    int file_ = 0;
+};
+
+void plan_feed::work(void *feed)
+{
+    plan_feed &f = *static_cast<plan_feed *>(feed);
+    f.follower_.take(std::move(f.handed_));
+}
+
+void plan_feed::hand_on()
+{
+    wait();
+    handed_ = std::move(batch_);
+    batch_.reset(new move_batch);
+    if (!(helper_ = start_beside(work, this)))
+        work(this);
+}
+
 class progress_line {
 public:
     explicit progress_line(bool on, std::FILE *err, long long total) : on_(on), err_(err), total_(total) {}
@@ -516,13 +691,13 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
         std::fprintf(err, "toolaxis: cannot write %s: %s\n", options.csv_path, std::strerror(errno));
         return EXIT_USAGE;
     }
-    // A plan reads the path twice: standard input is kept in a file.
+    // A plan with a CSV reads the path twice: standard input is kept in a file.
     std::FILE *spool = nullptr;
     long long total = 0;
     for (const char *name : names) {
         if (!is_standard_input(name) && file_size(name) > 0)
             total += file_size(name);
-        if (options.plan && is_standard_input(name) && !spool) {
+        if (options.plan && options.csv_path && is_standard_input(name) && !spool) {
             spool = temporary_file();
             char block[1 << 16];
             for (std::size_t got; spool && (got = std::fread(block, 1, sizeof block, stdin)) > 0;)
@@ -569,25 +744,26 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
         }
         return EXIT_FINE;
     };
+    // The plan is worked out beside the survey's reading. Without a CSV,
+    // which wants every record's numbers, it is followed there too, each
+    // move once its pose is settled; else the files are read again.
     path_plan plan(*options.target, options.max_step, options.from_given ? &options.from : nullptr);
-    // Without a CSV, which wants every record's numbers, the plan is
-    // followed over the survey's log instead of the files.
-    const bool replay = options.plan && !options.csv_path;
-    move_log log;
-    checker survey(options, replay ? err : nullptr, nullptr, SURVEY, &plan);
-    if (replay)
-        survey.keep_log(&log);
+    const bool again = options.plan && options.csv_path;
+    checker survey(options, again ? nullptr : err, nullptr, SURVEY, &plan);
+    checker check(options, options.plan && !again ? nullptr : err, csv, options.plan ? FOLLOW : NEAREST, &plan);
+    plan_follower follower(*options.target, plan, again ? nullptr : &check);
     int status = EXIT_FINE;
     if (options.plan) {
+        plan_feed feed(follower);
+        survey.feed(&feed);
         status = read_all(survey);
-        survey.end_log();
-        plan.finish();
+        feed.finish();
+        if (status == EXIT_FINE)
+            follower.finish();
+        if (!again)
+            check.operations_of(survey);
     }
-    // Each message once: from the survey when it is the only reading.
-    checker check(options, replay ? nullptr : err, csv, options.plan ? FOLLOW : NEAREST, &plan);
-    if (status == EXIT_FINE && replay)
-        check.replay(log);
-    else if (status == EXIT_FINE)
+    if (status == EXIT_FINE && (again || !options.plan))
         status = read_all(check);
     if (spool)
         std::fclose(spool);

@@ -71,7 +71,7 @@ path_plan::path_plan(const machine_record &m, double max_step, const angle_pair 
 {
     for (int f = 0; f < 2; ++f)
         continuing_[f] = continues(m.axes[f]);
-    before_.push_back({from_, {}, NAN});
+    before_.push_back({from_, {}, NAN, 0});
 }
 
 inline angle_pair path_plan::realize(const plan_move &move, int k, angle_pair before) const
@@ -137,7 +137,7 @@ void path_plan::add(const plan_move &given)
         return;
     plan_move move = given;
     // From --from, the first move is reached as by a rapid move.
-    move.rapid = move.rapid || (has_from_ && counts_.empty());
+    move.rapid = move.rapid || (has_from_ && added_ == 0);
     const int xf = 1 - m_.acting_first;
     now_.clear();
     std::uint8_t links[2 * MOST_STATES];
@@ -149,9 +149,9 @@ void path_plan::add(const plan_move &given)
         links[2 * s] = static_cast<std::uint8_t>(p);
         links[2 * s + 1] = static_cast<std::uint8_t>(k);
         if (s == now_.size())
-            now_.push_back({pose, cost, free});
+            now_.push_back({pose, cost, free, from.anchor});
         else
-            now_[s] = {pose, cost, free};
+            now_[s] = {pose, cost, free, from.anchor};
     };
     const int befores = static_cast<int>(before_.size());
     for (int k = 0; k < move.count; ++k) {
@@ -185,11 +185,58 @@ void path_plan::add(const plan_move &given)
     counts_.push_back(static_cast<std::uint8_t>(now_.size()));
     links_.insert(links_.end(), links, links + 2 * now_.size());
     before_.swap(now_);
+    ++added_;
+    if (has_mark_) {
+        const std::uint8_t anchor = before_[0].anchor;
+        for (const state &s : before_)
+            if (s.anchor != anchor)
+                return;
+        // The mark's state all descend from is on the path; settled, unless
+        // the free angle of leading poles is still open there.
+        const state &x = marked_states_[anchor];
+        if (!std::isnan(field(x.pose, xf))) {
+            start_free_ = x.start_free;
+            settle(marked_, anchor, marked_links_);
+        }
+    }
+    mark();
+}
+
+void path_plan::mark()
+{
+    marked_ = added_ - 1;
+    marked_links_ = links_.size() - 2 * before_.size();
+    marked_states_ = before_;
+    for (std::size_t s = 0; s < before_.size(); ++s)
+        before_[s].anchor = static_cast<std::uint8_t>(s);
+    has_mark_ = true;
+}
+
+// Walks back from a state of move `last`, whose links start at `start`,
+// to the first move not settled; their links give way to the candidates.
+void path_plan::settle(std::size_t last, std::size_t state, std::size_t start)
+{
+    if (taken_ - chosen_from_ > 4096 && 2 * (taken_ - chosen_from_) > chosen_.size()) {
+        chosen_.erase(chosen_.begin(), chosen_.begin() + static_cast<long>(taken_ - chosen_from_));
+        chosen_from_ = taken_;
+    }
+    const std::size_t moves = last + 1 - settled_, end = start + 2 * counts_[moves - 1];
+    const std::size_t at = chosen_.size();
+    chosen_.resize(at + moves);
+    for (std::size_t n = moves; n-- > 0;) {
+        chosen_[at + n] = links_[start + 2 * state + 1];
+        state = links_[start + 2 * state];
+        if (n > 0)
+            start -= 2 * counts_[n - 1];
+    }
+    links_.erase(links_.begin(), links_.begin() + static_cast<long>(end));
+    counts_.erase(counts_.begin(), counts_.begin() + static_cast<long>(moves));
+    settled_ = last + 1;
 }
 
 void path_plan::finish()
 {
-    if (counts_.empty())
+    if (added_ == settled_)
         return;
     std::size_t chosen = 0;
     for (std::size_t s = 1; s < before_.size(); ++s)
@@ -197,23 +244,15 @@ void path_plan::finish()
             chosen = s;
     best_ = before_[chosen].cost;
     start_free_ = before_[chosen].start_free;
-    // Walk back; each move's count is read before it is overwritten by
-    // the candidate chosen.
-    std::size_t end = links_.size();
-    for (std::size_t n = counts_.size(); n-- > 0;) {
-        const std::size_t start = end - 2 * counts_[n];
-        const std::size_t before = links_[start + 2 * chosen];
-        counts_[n] = links_[start + 2 * chosen + 1];
-        chosen = before;
-        end = start;
-    }
+    settle(added_ - 1, chosen, links_.size() - 2 * before_.size());
     links_.clear();
     links_.shrink_to_fit();
+    has_mark_ = false;
 }
 
 angle_pair path_plan::next(const plan_move &move)
 {
-    angle_pair pose = realize(move, counts_[static_cast<std::size_t>(next_++)], last_);
+    angle_pair pose = realize(move, chosen_[taken_++ - chosen_from_], last_);
     // The leading poles take the free angle of the first move that fixes it.
     const int xf = 1 - m_.acting_first;
     if (std::isnan(field(pose, xf)))

@@ -3,9 +3,11 @@
 // jump, rotary travel on feed moves, rotary travel on all moves), in that
 // order, by dynamic programming over the moves; ties go to the earlier
 // candidate. A first pass adds every move; for each of its states the plan
-// keeps two bytes, the state before it and its candidate, so memory grows
-// by a few bytes a move. finish() then walks back to the chosen candidate
-// of every move, and a second pass takes them in order with next().
+// keeps two bytes, the state before it and its candidate. Once every state
+// descends from one state of an earlier move, the path up to that move is
+// settled whatever follows: those bytes give way to one, the candidate
+// chosen. finish() settles the rest; next() takes the settled moves in
+// order, during the first pass or in a second.
 //
 // An endless axis, and one whose travel holds more turns than the inverse
 // lists, continues from the pose before by less than half a turn (the
@@ -52,7 +54,9 @@ public:
     void finish();
     plan_cost cost() const { return best_; }
 
-    // After finish(), move by move as added: the chosen pose.
+    // How many of the moves added have their candidate chosen.
+    std::size_t settled() const { return settled_; }
+    // Move by move as added, of the settled ones: the chosen pose.
     angle_pair next(const plan_move &move);
 
 private:
@@ -60,9 +64,12 @@ private:
     struct state {
         angle_pair pose;
         plan_cost cost;
-        double start_free; // what the free angle of leading poles becomes
+        double start_free;   // what the free angle of leading poles becomes
+        std::uint8_t anchor; // the state of the mark it descends from
     };
     angle_pair realize(const plan_move &move, int k, angle_pair before) const;
+    void mark();
+    void settle(std::size_t last, std::size_t state, std::size_t start);
     plan_cost step(const state &from, angle_pair to, const plan_move &move) const;
     bool first_of_two(const plan_cost &a, const plan_cost &b) const;
 
@@ -72,11 +79,20 @@ private:
     angle_pair from_;
     bool has_from_;
     std::vector<state> before_, now_;
-    // Per move: its state count, then per state the state before and the
-    // candidate; after finish(), per move the chosen candidate.
+    // Per move not settled: its state count, then per state the state
+    // before and the candidate. The first of them are settled_ and the
+    // byte settled_links_; added_ moves in all.
     std::vector<std::uint8_t> counts_, links_;
+    std::size_t added_ = 0, settled_ = 0, settled_links_ = 0;
+    // A move whose states may all come to descend from one: its states, and
+    // where its links start.
+    std::size_t marked_ = 0, marked_links_ = 0;
+    std::vector<state> marked_states_;
+    bool has_mark_ = false;
+    // The candidate chosen for each settled move not yet taken by next().
+    std::vector<std::uint8_t> chosen_;
+    std::size_t taken_ = 0, chosen_from_ = 0;
     plan_cost best_;
     double start_free_ = NAN;
-    long next_ = 0;
     angle_pair last_;
 };

@@ -33,3 +33,9 @@ std::string user_machine_folder();
 bool is_terminal(std::FILE *f);
 // Writes the progress text over the last; an empty text clears it.
 void draw_progress(std::FILE *f, const char *text);
+
+// Work run beside the caller's on a thread of its own, until waited for;
+// null when no thread could start, and then the work has not run.
+struct beside;
+beside *start_beside(void (*work)(void *), void *data);
+void wait_beside(beside *b);

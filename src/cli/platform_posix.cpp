@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <exception>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 const char PATH_LIST_SEPARATOR = ':';
@@ -95,4 +97,23 @@ void draw_progress(std::FILE *f, const char *text)
 {
     std::fprintf(f, *text ? "\r%s" : "\r\033[K", text);
     std::fflush(f);
+}
+
+struct beside {
+    std::thread thread;
+};
+
+beside *start_beside(void (*work)(void *), void *data)
+{
+    try {
+        return new beside{std::thread(work, data)};
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+void wait_beside(beside *b)
+{
+    b->thread.join();
+    delete b;
 }

@@ -179,3 +179,38 @@ void draw_progress(std::FILE *f, const char *text)
     shown = length;
     std::fflush(f);
 }
+
+struct beside {
+    void (*work)(void *);
+    void *data;
+    HANDLE thread;
+};
+
+namespace {
+
+DWORD WINAPI run_beside(LPVOID given)
+{
+    const beside *b = static_cast<const beside *>(given);
+    b->work(b->data);
+    return 0;
+}
+
+} // namespace
+
+beside *start_beside(void (*work)(void *), void *data)
+{
+    beside *b = new beside{work, data, nullptr};
+    b->thread = CreateThread(nullptr, 0, run_beside, b, 0, nullptr);
+    if (!b->thread) {
+        delete b;
+        return nullptr;
+    }
+    return b;
+}
+
+void wait_beside(beside *b)
+{
+    WaitForSingleObject(b->thread, INFINITE);
+    CloseHandle(b->thread);
+    delete b;
+}
