@@ -94,8 +94,8 @@ struct move_batch {
     bool planned(std::size_t n) const { return !(flags[n] & ERROR) && answers[n].count > 0; }
     void drop_answers()
     {
-        answers = {};
-        poses = {};
+        std::vector<answer>().swap(answers);
+        std::vector<angle_pair>().swap(poses);
     }
     // Answers worked out again, for a batch whose were dropped.
     void solve(const machine_record &m)
@@ -136,7 +136,8 @@ public:
             b.files.push_back({b.size(), file}), file_ = file;
         b.axes.push_back(axis);
         b.lines.push_back(static_cast<std::uint32_t>(line));
-        b.flags.push_back(static_cast<std::uint8_t>((rapid ? move_batch::RAPID : 0) | (fault ? move_batch::ERROR : 0)));
+        b.flags.push_back(
+            static_cast<std::uint8_t>((rapid ? move_batch::RAPID : 0) | (fault ? move_batch::ERROR : 0)));
         if (fault && faults_ < SHOWN)
             b.faults.emplace_back(fault), ++faults_;
         if (fault) {
@@ -268,7 +269,8 @@ private:
             axis_ = {numbers[3], numbers[4], numbers[5]};
         decide(r.line, rapid, count < 0 ? fault.text : nullptr, numbers);
         if (feed_)
-            feed_->add(r.line, rapid, count < 0 ? fault.text : nullptr, axis_, file_index_, full_, candidates_);
+            feed_->add(r.line, rapid, count < 0 ? fault.text : nullptr, axis_, file_index_, full_,
+                       candidates_);
     }
 
 public:
@@ -553,7 +555,7 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files, co
 class plan_follower {
 public:
     // KEPT: batches waiting with their answers, beyond which they are dropped.
-    static constexpr std::size_t KEPT = 32;
+    static constexpr std::size_t KEPT = 8;
 
     plan_follower(const machine_record &m, path_plan &plan, checker *follow)
         : machine_(m), plan_(plan), follow_(follow)

@@ -134,15 +134,33 @@ has "branch: the plan" "$work/out" "plan       jumps while cutting 1 (nearest ch
 grep -q -E "^  jump +$paths/branch.cls:[0-9]+  B -10.000 -> 10.000, C [0-9.]+ -> -[0-9.]+ \(branch; " "$work/out" \
   || fail "branch cause"
 
-# A plan follows the survey's log, or with a CSV reads the files again:
-# the same summary and messages either way, over every fixture.
+# A plan is followed as the survey reads, or with a CSV the files are read
+# again: the same summary and messages either way, over every fixture.
+followed_and_read_again() { # followed_and_read_again NAME MACHINE FILE...
+  local name=$1 machine=$2
+  shift 2
+  "$toolaxis" check --plan -m "$machine" "$@" >"$work/followed" 2>&1
+  "$toolaxis" check --plan -m "$machine" --csv "$work/again.csv" "$@" >"$work/read_again" 2>&1
+  cmp -s "$work/followed" "$work/read_again" || { fail "plan of $name on $machine: followed and read again differ"; diff "$work/followed" "$work/read_again" | head -5; }
+}
 for cl in "$paths"/*.cls; do
   for machine in 3 nc-1325ip; do
-    "$toolaxis" check --plan -m $machine "$cl" "$paths/malformed.cls" >"$work/replayed" 2>&1
-    "$toolaxis" check --plan -m $machine --csv "$work/again.csv" "$cl" "$paths/malformed.cls" >"$work/read_again" 2>&1
-    cmp -s "$work/replayed" "$work/read_again" || { fail "plan of $cl on $machine: replayed and read again differ"; diff "$work/replayed" "$work/read_again" | head -5; }
+    followed_and_read_again "$cl" $machine "$cl" "$paths/malformed.cls"
   done
 done
+# Long paths, with unread records here and there: one with a still tool
+# axis, where either turn of C may serve until the end (nothing settles, so
+# most moves wait without their answers and have them worked out again),
+# and one that settles often.
+awk 'BEGIN { print "TOOL PATH/STILL,TOOL,BALL"; for (m = 0; m < 150000; ++m) {
+  if (m % 40000 == 7) print "GOTO/1,2"; else printf "GOTO/%d,%d,5,0.3,0.2,0.9327379\n", m % 100, m % 7 } }' >"$work/still.cls"
+awk 'BEGIN { print "TOOL PATH/SWEEP,TOOL,BALL"; for (m = 0; m < 60000; ++m) {
+  if (m % 1000 == 0) print "RAPID"; if (m % 25000 == 3) print "GOTO/1,2,3,4";
+  t = (20 + 20 * sin(m * 1e-3)) * 3.141592653589793 / 180; c = m * 2e-3
+  printf "GOTO/%d,%d,5,%.7f,%.7f,%.7f\n", m % 100, m % 7, sin(t) * cos(c), sin(t) * sin(c), cos(t) } }' >"$work/sweep.cls"
+followed_and_read_again "two long paths" 3 "$work/still.cls" "$work/sweep.cls"
+has "long paths: an error's place" "$work/followed" "  error       $work/still.cls:40009  GOTO needs 3 or 6 numbers, found 2"
+followed_and_read_again "two long paths" nc-1325ip "$work/sweep.cls" "$work/still.cls"
 
 # No plan is worse than the nearest choice: fewer moves outside, or as many
 # and no more jumps while cutting; on every machine, those of files too.

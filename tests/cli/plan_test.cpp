@@ -4,7 +4,9 @@
 // says.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -116,6 +118,28 @@ std::vector<machine_record> every_machine()
     return machines;
 }
 
+// A wandering tool axis, now and then straight up or far off, with some
+// rapid moves: each move's candidates.
+std::vector<move_candidates> wandering_path(const machine_record &m, std::mt19937_64 &rng, int n,
+                                            angle_pair nearest)
+{
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<move_candidates> moves(static_cast<std::size_t>(n));
+    vec3 d = {0.2, 0.1, 1};
+    for (move_candidates &mc : moves) {
+        const double r = unit(rng);
+        d = r < 0.15   ? vec3{0, 0, 1}
+            : r < 0.35 ? vec3{unit(rng) - 0.5, unit(rng) - 0.5, unit(rng) - 0.3}
+                       : vec3{d.i + 0.3 * (unit(rng) - 0.5), d.j + 0.3 * (unit(rng) - 0.5), d.k};
+        candidate_poses more;
+        const inverse_answer a = inverse(m, d, nearest, &more);
+        if (a.status != INVERSE_ERROR && a.status != INVERSE_UNREACHABLE)
+            nearest = a.chosen;
+        candidates_of(m, a, more, unit(rng) < 0.3, mc);
+    }
+    return moves;
+}
+
 TEST(plan, is_the_least_over_every_sequence_of_candidates)
 {
     const std::vector<machine_record> machines = every_machine();
@@ -128,23 +152,10 @@ TEST(plan, is_the_least_over_every_sequence_of_candidates)
             const double max_step = 5 + 40 * unit(rng);
             const bool with_from = trial % 3 == 0;
             const angle_pair from = {unit(rng) * 100 - 50, unit(rng) * 600 - 300};
-            // A wandering tool axis, now and then straight up or far off.
-            std::vector<move_candidates> moves(static_cast<std::size_t>(n));
-            angle_pair nearest = with_from ? from : angle_pair{0, 0};
-            vec3 d = {0.2, 0.1, 1};
-            for (move_candidates &mc : moves) {
-                const double r = unit(rng);
-                d = r < 0.15   ? vec3{0, 0, 1}
-                    : r < 0.35 ? vec3{unit(rng) - 0.5, unit(rng) - 0.5, unit(rng) - 0.3}
-                               : vec3{d.i + 0.3 * (unit(rng) - 0.5), d.j + 0.3 * (unit(rng) - 0.5), d.k};
-                candidate_poses more;
-                const inverse_answer a = inverse(m, d, nearest, &more);
-                if (a.status != INVERSE_ERROR && a.status != INVERSE_UNREACHABLE)
-                    nearest = a.chosen;
-                candidates_of(m, a, more, unit(rng) < 0.3, mc);
-            }
+            const std::vector<move_candidates> moves =
+                wandering_path(m, rng, n, with_from ? from : angle_pair{0, 0});
             std::vector<plan_move> kept;
-            for (move_candidates &mc : moves)
+            for (const move_candidates &mc : moves)
                 if (mc.count > 0)
                     kept.push_back(mc.move());
             if (kept.empty())
@@ -198,6 +209,70 @@ TEST(plan, is_the_least_over_every_sequence_of_candidates)
         }
     EXPECT_GT(paths, 500);
     std::printf("%d paths, %d sequences searched\n", paths, sequences);
+}
+
+// A move settled while the path is still being added is the one the whole
+// path's plan chooses: taken as they settle, the poses are those taken
+// after finish(), to the bit, and cost the least the plan found.
+TEST(plan, settles_moves_as_the_whole_plan_chooses_them)
+{
+    const std::vector<machine_record> machines = every_machine();
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> unit(0, 1);
+    long early = 0, moves = 0;
+    for (const machine_record &m : machines)
+        for (int trial = 0; trial < 40; ++trial) {
+            const std::vector<move_candidates> path = wandering_path(m, rng, 20 + trial * 5, {0, 0});
+            const double max_step = 5 + 40 * unit(rng);
+            const angle_pair from = {10, -20};
+            const angle_pair *start = trial % 2 ? &from : nullptr;
+            path_plan whole(m, max_step, start), going(m, max_step, start);
+            std::vector<plan_move> kept;
+            for (const move_candidates &mc : path)
+                if (mc.count > 0)
+                    kept.push_back(mc.move());
+            if (start && !kept.empty())
+                kept[0].rapid = true; // as the plan takes it from --from
+            for (const plan_move &mv : kept)
+                whole.add(mv);
+            whole.finish();
+            std::vector<angle_pair> taken;
+            for (const plan_move &mv : kept) {
+                going.add(mv);
+                ASSERT_LE(going.settled(), kept.size());
+                while (taken.size() < going.settled())
+                    taken.push_back(going.next(kept[taken.size()]));
+            }
+            early += static_cast<long>(taken.size());
+            going.finish();
+            ASSERT_EQ(going.settled(), kept.size());
+            while (taken.size() < kept.size())
+                taken.push_back(going.next(kept[taken.size()]));
+            for (std::size_t n = 0; n < kept.size(); ++n) {
+                const angle_pair p = whole.next(kept[n]);
+                const std::string where =
+                    m.id + " trial " + std::to_string(trial) + " move " + std::to_string(n);
+                const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+                ASSERT_EQ(bits(p.first), bits(taken[n].first)) << where;
+                ASSERT_EQ(bits(p.second), bits(taken[n].second)) << where;
+            }
+            // And they cost what the plan says its least is.
+            cost walked;
+            angle_pair before = start ? *start : angle_pair{NAN, NAN};
+            for (std::size_t n = 0; n < kept.size(); ++n) {
+                add_step(walked, before, taken[n], kept[n], max_step);
+                before = taken[n];
+            }
+            const plan_cost said = going.cost();
+            const std::string where = m.id + " trial " + std::to_string(trial);
+            EXPECT_EQ(walked.outside, said.outside) << where;
+            EXPECT_EQ(walked.jumps, said.jumps) << where;
+            EXPECT_NEAR(walked.feed, said.feed_travel, 1e-9) << where;
+            EXPECT_NEAR(walked.all, said.travel, 1e-9) << where;
+            moves += static_cast<long>(kept.size());
+        }
+    // Most moves settle before the path ends.
+    EXPECT_GT(early, moves / 2) << early << " of " << moves;
 }
 
 // A plan is worked out over the candidates of one reading and followed over
