@@ -149,12 +149,14 @@ public:
         if (b.size() == move_batch::SIZE)
             hand_on();
     }
-    // The last moves handed on, and all of them planned and followed.
+    // The last moves, planned and followed here: nothing is left to read.
     void finish()
     {
-        if (batch_->size() > 0)
-            hand_on();
         wait();
+        if (batch_->size() > 0) {
+            handed_ = std::move(batch_);
+            work(this);
+        }
     }
 
 private:
