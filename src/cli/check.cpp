@@ -97,22 +97,55 @@ struct move_batch {
         std::vector<answer>().swap(answers);
         std::vector<angle_pair>().swap(poses);
     }
-    // Answers worked out again, for a batch whose were dropped.
+    // Answers worked out again, for a batch whose were dropped: its second
+    // half beside the first.
     void solve(const machine_record &m)
+    {
+        struct half {
+            const machine_record &m;
+            const move_batch &b;
+            std::size_t from;
+            move_batch out;
+        } second{m, *this, size() / 2, {}};
+        const auto work = [](void *given) {
+            half &h = *static_cast<half *>(given);
+            h.b.solve(h.m, h.from, h.b.size(), h.out);
+        };
+        beside *helper = start_beside(work, &second);
+        solve(m, 0, second.from, *this);
+        if (helper)
+            wait_beside(helper);
+        else
+            work(&second);
+        const std::uint32_t shift = static_cast<std::uint32_t>(poses.size());
+        for (answer a : second.out.answers) {
+            a.first += shift;
+            answers.push_back(a);
+        }
+        poses.insert(poses.end(), second.out.poses.begin(), second.out.poses.end());
+    }
+
+    // The answers of moves from..to, added to out's.
+    void solve(const machine_record &m, std::size_t from, std::size_t to, move_batch &out) const
     {
         inverse_answer a = {};
         candidate_poses more = {};
         move_candidates c = {};
-        for (std::size_t n = 0; n < size(); ++n) {
-            const bool again = n > 0 && axes[n].i == axes[n - 1].i && axes[n].j == axes[n - 1].j &&
-                               axes[n].k == axes[n - 1].k;
-            if (!(flags[n] & ERROR) && !(again && !answers.empty())) {
-                a = inverse(m, axes[n], {NAN, NAN}, &more);
-                candidates_of(m, a, more, false, c);
+        const direction_cosines *solved = nullptr; // the axis of a and c
+        for (std::size_t n = from; n < to; ++n) {
+            if (flags[n] & ERROR) {
+                inverse_answer none = {};
+                none.status = INVERSE_ERROR;
+                out.add_answer(none, {});
+                continue;
             }
-            if (flags[n] & ERROR)
-                a.status = INVERSE_ERROR, c.count = 0;
-            add_answer(a, c);
+            const direction_cosines &axis = axes[n];
+            if (!solved || axis.i != solved->i || axis.j != solved->j || axis.k != solved->k) {
+                a = inverse(m, axis, {NAN, NAN}, &more);
+                candidates_of(m, a, more, false, c);
+                solved = &axis;
+            }
+            out.add_answer(a, c);
         }
     }
 };

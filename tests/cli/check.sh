@@ -153,13 +153,13 @@ done
 # most moves wait without their answers and have them worked out again),
 # and one that settles often.
 awk 'BEGIN { print "TOOL PATH/STILL,TOOL,BALL"; for (m = 0; m < 150000; ++m) {
-  if (m % 40000 == 7) print "GOTO/1,2"; else printf "GOTO/%d,%d,5,0.3,0.2,0.9327379\n", m % 100, m % 7 } }' >"$work/still.cls"
+  if (m % 35000 == 7) print "GOTO/1,2"; else printf "GOTO/%d,%d,5,0.3,0.2,0.9327379\n", m % 100, m % 7 } }' >"$work/still.cls"
 awk 'BEGIN { print "TOOL PATH/SWEEP,TOOL,BALL"; for (m = 0; m < 60000; ++m) {
   if (m % 1000 == 0) print "RAPID"; if (m % 25000 == 3) print "GOTO/1,2,3,4";
   t = (20 + 20 * sin(m * 1e-3)) * 3.141592653589793 / 180; c = m * 2e-3
   printf "GOTO/%d,%d,5,%.7f,%.7f,%.7f\n", m % 100, m % 7, sin(t) * cos(c), sin(t) * sin(c), cos(t) } }' >"$work/sweep.cls"
 followed_and_read_again "two long paths" 3 "$work/still.cls" "$work/sweep.cls"
-has "long paths: an error's place" "$work/followed" "  error       $work/still.cls:40009  GOTO needs 3 or 6 numbers, found 2"
+has "long paths: an error's place" "$work/followed" "  error       $work/still.cls:35009  GOTO needs 3 or 6 numbers, found 2"
 followed_and_read_again "two long paths" nc-1325ip "$work/sweep.cls" "$work/still.cls"
 
 # No plan is worse than the nearest choice: fewer moves outside, or as many
