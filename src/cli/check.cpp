@@ -1,5 +1,6 @@
 #include "cli/check.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -208,6 +209,65 @@ private:
     int file_ = -1, faults_ = 0;
 };
 
+// A motion record's numbers, 3 or 6; or -1 with the fault.
+int read_move(const cl_record &r, double (&numbers)[6], row_fault &fault)
+{
+    if (r.cut_short) {
+        std::snprintf(fault.text, sizeof fault.text, "the record goes on past the end of the file");
+        return -1;
+    }
+    const int count = read_motion(r.arguments, numbers, fault);
+    if (count >= 0 && count != 3 && count != 6) {
+        std::snprintf(fault.text, sizeof fault.text, "%.*s needs 3 or 6 numbers, found %d",
+                      static_cast<int>(r.major.size() > 20 ? 20 : r.major.size()), r.major.data(), count);
+        return -1;
+    }
+    return count;
+}
+
+// Records of a file read a batch ahead, their numbers parsed, while the
+// check takes the batch before: what a record needs of its text is kept.
+struct alignas(64) record_batch {
+    static constexpr std::size_t SIZE = 4096;
+    struct entry {
+        long line;
+        record_kind kind;
+        bool from;
+        int count; // of a move: numbers read, or -1 with its fault in texts;
+                   // of a record cut short: whether it has a name
+        double numbers[6];
+    };
+    std::vector<entry> entries;
+    std::vector<std::string> texts; // faults and operations' arguments, in order
+    long long bytes = 0;            // of the file read, at the batch's end
+
+    record_batch() { entries.reserve(SIZE); }
+    bool full() const { return entries.size() >= SIZE; }
+    void add(const cl_record &r)
+    {
+        entry e;
+        e.line = r.line, e.kind = r.kind, e.from = r.from, e.count = 0;
+        switch (r.kind) {
+        case MOTION_RECORD: {
+            row_fault fault;
+            if ((e.count = read_move(r, e.numbers, fault)) < 0)
+                texts.emplace_back(fault.text);
+            break;
+        }
+        case OPERATION_START: texts.emplace_back(r.arguments); break;
+        case RAPID_RECORD: break;
+        case OPERATION_END: return;
+        case OTHER_RECORD:
+            if (!r.cut_short)
+                return;
+            e.count = !r.major.empty();
+            break;
+        }
+        entries.push_back(e);
+    }
+    void clear() { entries.clear(), texts.clear(); }
+};
+
 // Plain check chooses move by move; a plan's survey does so too while it
 // hands every move's candidates to the plan; following takes the plan's.
 enum check_mode { NEAREST, SURVEY, FOLLOW };
@@ -226,17 +286,21 @@ public:
 
     void file(const char *name, int index) { name_ = name, file_index_ = index; }
 
-    void record(const cl_record &r)
+    // A batch of records, in order.
+    template <typename tick> void take(const record_batch &b, tick &&ticked)
     {
-        switch (r.kind) {
-        case RAPID_RECORD: rapid_next_ = true; break;
-        case OPERATION_START: operation(r.arguments); break;
-        case MOTION_RECORD: move(r); break;
-        case OPERATION_END: break;
-        case OTHER_RECORD:
-            if (r.cut_short)
-                complain(r.line, r.major.empty() ? "line too long, skipped" : "record cut short");
-            break;
+        std::size_t text = 0;
+        for (const record_batch::entry &e : b.entries) {
+            switch (e.kind) {
+            case RAPID_RECORD: rapid_next_ = true; break;
+            case OPERATION_START: operation(b.texts[text++]); break;
+            case MOTION_RECORD:
+                move(e.line, e.from, e.count, e.numbers, e.count < 0 ? b.texts[text++].c_str() : nullptr);
+                break;
+            case OPERATION_END: break;
+            case OTHER_RECORD: complain(e.line, e.count ? "record cut short" : "line too long, skipped"); break;
+            }
+            ticked();
         }
     }
 
@@ -284,28 +348,17 @@ private:
         std::snprintf(e.what, sizeof e.what, "%s", what ? what : "");
     }
 
-    void move(const cl_record &r)
+    void move(long line, bool from, int count, const double *numbers, const char *fault)
     {
-        const bool rapid = rapid_next_ || r.from;
+        const bool rapid = rapid_next_ || from;
         rapid_next_ = false;
-        double numbers[6];
-        row_fault fault;
-        int count = r.cut_short ? -2 : read_motion(r.arguments, numbers, fault);
-        if (count == -2)
-            std::snprintf(fault.text, sizeof fault.text, "the record goes on past the end of the file");
-        else if (count >= 0 && count != 3 && count != 6) {
-            std::snprintf(fault.text, sizeof fault.text, "%.*s needs 3 or 6 numbers, found %d",
-                          static_cast<int>(r.major.size() > 20 ? 20 : r.major.size()), r.major.data(), count);
-            count = -1;
-        }
         if (count < 0)
-            complain(r.line, fault.text);
+            complain(line, fault);
         else if (count == 6)
             axis_ = {numbers[3], numbers[4], numbers[5]};
-        decide(r.line, rapid, count < 0 ? fault.text : nullptr, numbers);
+        decide(line, rapid, count < 0 ? fault : nullptr, numbers);
         if (feed_)
-            feed_->add(r.line, rapid, count < 0 ? fault.text : nullptr, axis_, file_index_, full_,
-                       candidates_);
+            feed_->add(line, rapid, count < 0 ? fault : nullptr, axis_, file_index_, full_, candidates_);
     }
 
 public:
@@ -707,6 +760,72 @@ private:
     bool drawn_ = false;
 };
 
+// A check takes a file's records a batch behind their reading, on a
+// thread that stays for the file and waits by yielding: waking a thread
+// for every batch cost more than reading ahead gained.
+class read_ahead {
+public:
+    read_ahead(checker &check, progress_line &progress, long long done)
+        : check_(check), progress_(progress), done_(done), helper_(start_beside(work, this))
+    {
+    }
+    ~read_ahead() { end(); }
+    read_ahead(const read_ahead &) = delete;
+    read_ahead &operator=(const read_ahead &) = delete;
+
+    record_batch &filling() { return batches_[handed_.load(std::memory_order_relaxed) % 2]; }
+    // The batch filled is handed on; the next is the other, once taken.
+    record_batch &hand_on()
+    {
+        const std::size_t n = handed_.load(std::memory_order_relaxed);
+        if (!helper_)
+            take(batches_[n % 2]);
+        handed_.store(n + 1, std::memory_order_release);
+        while (helper_ && taken_.load(std::memory_order_acquire) < n)
+            let_others_run();
+        record_batch &next = batches_[(n + 1) % 2];
+        next.clear();
+        return next;
+    }
+    // Once the last batch is handed on: returns when it is taken.
+    void end()
+    {
+        if (!helper_)
+            return;
+        ended_.store(true, std::memory_order_release);
+        wait_beside(helper_);
+        helper_ = nullptr;
+    }
+
+private:
+    static void work(void *given)
+    {
+        read_ahead &a = *static_cast<read_ahead *>(given);
+        for (std::size_t n = 0;; ++n) {
+            while (a.handed_.load(std::memory_order_acquire) <= n) {
+                if (a.ended_.load(std::memory_order_acquire) && a.handed_.load(std::memory_order_acquire) <= n)
+                    return;
+                let_others_run();
+            }
+            a.take(a.batches_[n % 2]);
+            a.taken_.store(n + 1, std::memory_order_release);
+        }
+    }
+    void take(const record_batch &b)
+    {
+        check_.take(b, [this, &b] { progress_.tick(done_ + b.bytes, check_.moves()); });
+    }
+
+    checker &check_;
+    progress_line &progress_;
+    const long long done_; // bytes of the files before
+    record_batch batches_[2];
+    alignas(64) std::atomic<std::size_t> handed_{0};
+    alignas(64) std::atomic<std::size_t> taken_{0};
+    alignas(64) std::atomic<bool> ended_{false};
+    beside *helper_; // null: each batch is taken as it is handed on
+};
+
 } // namespace
 
 int run_check(const check_options &options, const std::vector<const char *> &files, std::FILE *out,
@@ -765,10 +884,18 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
             check.file(shown_name(names[n]), static_cast<int>(n));
             cl_reader reader(in);
             cl_record record;
+            read_ahead taking(check, progress, done);
+            record_batch *filling = &taking.filling();
             while (reader.next(record)) {
-                check.record(record);
-                progress.tick(done + reader.bytes_read(), check.moves());
+                filling->add(record);
+                if (filling->full()) {
+                    filling->bytes = reader.bytes_read();
+                    filling = &taking.hand_on();
+                }
             }
+            filling->bytes = reader.bytes_read();
+            taking.hand_on();
+            taking.end();
             done += reader.bytes_read();
             const bool failed = reader.failed();
             if (!spooled)

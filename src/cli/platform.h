@@ -39,3 +39,5 @@ void draw_progress(std::FILE *f, const char *text);
 struct beside;
 beside *start_beside(void (*work)(void *), void *data);
 void wait_beside(beside *b);
+// Gives the processor to another thread that is ready, if any.
+void let_others_run();

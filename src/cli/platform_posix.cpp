@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <sched.h>
 #include <exception>
 #include <sys/stat.h>
 #include <thread>
@@ -116,4 +117,9 @@ void wait_beside(beside *b)
 {
     b->thread.join();
     delete b;
+}
+
+void let_others_run()
+{
+    sched_yield();
 }

@@ -214,3 +214,8 @@ void wait_beside(beside *b)
     CloseHandle(b->thread);
     delete b;
 }
+
+void let_others_run()
+{
+    SwitchToThread();
+}
