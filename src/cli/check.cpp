@@ -1,6 +1,5 @@
 #include "cli/check.h"
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "cli/plan.h"
 #include "cli/platform.h"
 #include "cli/plot.h"
+#include "cli/relay.h"
 #include "cli/rows.h"
 
 namespace {
@@ -158,7 +158,6 @@ class plan_follower;
 class plan_feed {
 public:
     explicit plan_feed(plan_follower &follower) : follower_(follower), batch_(new move_batch) {}
-    ~plan_feed() { wait(); }
     plan_feed(const plan_feed &) = delete;
     plan_feed &operator=(const plan_feed &) = delete;
 
@@ -184,29 +183,20 @@ public:
             hand_on();
     }
     // The last moves, planned and followed here: nothing is left to read.
-    void finish()
-    {
-        wait();
-        if (batch_->size() > 0) {
-            handed_ = std::move(batch_);
-            work(this);
-        }
-    }
+    void finish();
 
 private:
-    static void work(void *feed);
-    void hand_on();
-    void wait()
+    static void take(void *owner, void *item);
+    void hand_on()
     {
-        if (helper_)
-            wait_beside(helper_);
-        helper_ = nullptr;
+        relay_.hand(batch_.release());
+        batch_.reset(new move_batch);
     }
 
     plan_follower &follower_;
-    std::unique_ptr<move_batch> batch_, handed_;
-    beside *helper_ = nullptr;
+    std::unique_ptr<move_batch> batch_;
     int file_ = -1, faults_ = 0;
+    relay relay_{take, this}; // last: its thread goes first
 };
 
 // A motion record's numbers, 3 or 6; or -1 with the fault.
@@ -703,19 +693,16 @@ private:
     int file_ = 0;
 };
 
-void plan_feed::work(void *feed)
+void plan_feed::finish()
 {
-    plan_feed &f = *static_cast<plan_feed *>(feed);
-    f.follower_.take(std::move(f.handed_));
+    relay_.end();
+    if (batch_->size() > 0)
+        follower_.take(std::move(batch_));
 }
 
-void plan_feed::hand_on()
+void plan_feed::take(void *owner, void *item)
 {
-    wait();
-    handed_ = std::move(batch_);
-    batch_.reset(new move_batch);
-    if (!(helper_ = start_beside(work, this)))
-        work(this);
+    static_cast<plan_feed *>(owner)->follower_.take(std::unique_ptr<move_batch>(static_cast<move_batch *>(item)));
 }
 
 class progress_line {
@@ -760,70 +747,39 @@ private:
     bool drawn_ = false;
 };
 
-// A check takes a file's records a batch behind their reading, on a
-// thread that stays for the file and waits by yielding: waking a thread
-// for every batch cost more than reading ahead gained.
+// A check takes a file's records a batch behind their reading.
 class read_ahead {
 public:
     read_ahead(checker &check, progress_line &progress, long long done)
-        : check_(check), progress_(progress), done_(done), helper_(start_beside(work, this))
+        : check_(check), progress_(progress), done_(done)
     {
     }
-    ~read_ahead() { end(); }
-    read_ahead(const read_ahead &) = delete;
-    read_ahead &operator=(const read_ahead &) = delete;
 
-    record_batch &filling() { return batches_[handed_.load(std::memory_order_relaxed) % 2]; }
+    record_batch &filling() { return batches_[filled_ % 2]; }
     // The batch filled is handed on; the next is the other, once taken.
     record_batch &hand_on()
     {
-        const std::size_t n = handed_.load(std::memory_order_relaxed);
-        if (!helper_)
-            take(batches_[n % 2]);
-        handed_.store(n + 1, std::memory_order_release);
-        while (helper_ && taken_.load(std::memory_order_acquire) < n)
-            let_others_run();
-        record_batch &next = batches_[(n + 1) % 2];
-        next.clear();
-        return next;
+        relay_.hand(&filling());
+        ++filled_;
+        filling().clear();
+        return filling();
     }
-    // Once the last batch is handed on: returns when it is taken.
-    void end()
-    {
-        if (!helper_)
-            return;
-        ended_.store(true, std::memory_order_release);
-        wait_beside(helper_);
-        helper_ = nullptr;
-    }
+    void end() { relay_.end(); }
 
 private:
-    static void work(void *given)
+    static void take(void *owner, void *item)
     {
-        read_ahead &a = *static_cast<read_ahead *>(given);
-        for (std::size_t n = 0;; ++n) {
-            while (a.handed_.load(std::memory_order_acquire) <= n) {
-                if (a.ended_.load(std::memory_order_acquire) && a.handed_.load(std::memory_order_acquire) <= n)
-                    return;
-                let_others_run();
-            }
-            a.take(a.batches_[n % 2]);
-            a.taken_.store(n + 1, std::memory_order_release);
-        }
-    }
-    void take(const record_batch &b)
-    {
-        check_.take(b, [this, &b] { progress_.tick(done_ + b.bytes, check_.moves()); });
+        read_ahead &a = *static_cast<read_ahead *>(owner);
+        const record_batch &b = *static_cast<const record_batch *>(item);
+        a.check_.take(b, [&a, &b] { a.progress_.tick(a.done_ + b.bytes, a.check_.moves()); });
     }
 
     checker &check_;
     progress_line &progress_;
     const long long done_; // bytes of the files before
     record_batch batches_[2];
-    alignas(64) std::atomic<std::size_t> handed_{0};
-    alignas(64) std::atomic<std::size_t> taken_{0};
-    alignas(64) std::atomic<bool> ended_{false};
-    beside *helper_; // null: each batch is taken as it is handed on
+    std::size_t filled_ = 0;
+    relay relay_{take, this}; // last: the batches outlive its thread
 };
 
 } // namespace

@@ -1,0 +1,42 @@
+#include "cli/relay.h"
+
+#include "cli/platform.h"
+
+relay::relay(taker take, void *owner) : take_(take), owner_(owner), helper_(start_beside(work, this)) {}
+
+void relay::hand(void *item)
+{
+    const std::size_t n = handed_.load(std::memory_order_relaxed);
+    if (!helper_) {
+        take_(owner_, item);
+        handed_.store(n + 1, std::memory_order_relaxed);
+        return;
+    }
+    items_[n % 2] = item;
+    handed_.store(n + 1, std::memory_order_release);
+    while (taken_.load(std::memory_order_acquire) < n)
+        let_others_run();
+}
+
+void relay::end()
+{
+    if (!helper_)
+        return;
+    ended_.store(true, std::memory_order_release);
+    wait_beside(helper_);
+    helper_ = nullptr;
+}
+
+void relay::work(void *given)
+{
+    relay &r = *static_cast<relay *>(given);
+    for (std::size_t n = 0;; ++n) {
+        while (r.handed_.load(std::memory_order_acquire) <= n) {
+            if (r.ended_.load(std::memory_order_acquire) && r.handed_.load(std::memory_order_acquire) <= n)
+                return;
+            let_others_run();
+        }
+        r.take_(r.owner_, r.items_[n % 2]);
+        r.taken_.store(n + 1, std::memory_order_release);
+    }
+}

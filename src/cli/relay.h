@@ -1,0 +1,34 @@
+// Work handed from one thread to another that stays: the next item is
+// prepared while the one before is taken, in order. Waits yield, for a
+// thread woken for every item costs more than the overlap gains.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+struct beside;
+
+class relay {
+public:
+    using taker = void (*)(void *owner, void *item);
+    relay(taker take, void *owner);
+    ~relay() { end(); }
+    relay(const relay &) = delete;
+    relay &operator=(const relay &) = delete;
+
+    // Returns once every item handed before this one is taken.
+    void hand(void *item);
+    // Returns once every item handed is taken; then no thread is left.
+    void end();
+
+private:
+    static void work(void *given);
+
+    taker take_;
+    void *owner_;
+    void *items_[2] = {};
+    alignas(64) std::atomic<std::size_t> handed_{0};
+    alignas(64) std::atomic<std::size_t> taken_{0};
+    alignas(64) std::atomic<bool> ended_{false};
+    beside *helper_; // null: each item is taken as it is handed
+};
