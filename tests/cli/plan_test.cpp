@@ -140,6 +140,16 @@ std::vector<move_candidates> wandering_path(const machine_record &m, std::mt1993
     return moves;
 }
 
+// The moves a plan takes: those with candidates.
+std::vector<plan_move> planned(const std::vector<move_candidates> &path)
+{
+    std::vector<plan_move> kept;
+    for (const move_candidates &mc : path)
+        if (mc.count > 0)
+            kept.push_back(mc.move());
+    return kept;
+}
+
 TEST(plan, is_the_least_over_every_sequence_of_candidates)
 {
     const std::vector<machine_record> machines = every_machine();
@@ -154,10 +164,7 @@ TEST(plan, is_the_least_over_every_sequence_of_candidates)
             const angle_pair from = {unit(rng) * 100 - 50, unit(rng) * 600 - 300};
             const std::vector<move_candidates> moves =
                 wandering_path(m, rng, n, with_from ? from : angle_pair{0, 0});
-            std::vector<plan_move> kept;
-            for (const move_candidates &mc : moves)
-                if (mc.count > 0)
-                    kept.push_back(mc.move());
+            std::vector<plan_move> kept = planned(moves);
             if (kept.empty())
                 continue;
             if (with_from)
@@ -227,10 +234,7 @@ TEST(plan, settles_moves_as_the_whole_plan_chooses_them)
             const angle_pair from = {10, -20};
             const angle_pair *start = trial % 2 ? &from : nullptr;
             path_plan whole(m, max_step, start), going(m, max_step, start);
-            std::vector<plan_move> kept;
-            for (const move_candidates &mc : path)
-                if (mc.count > 0)
-                    kept.push_back(mc.move());
+            std::vector<plan_move> kept = planned(path);
             if (start && !kept.empty())
                 kept[0].rapid = true; // as the plan takes it from --from
             for (const plan_move &mv : kept)
