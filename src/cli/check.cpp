@@ -217,6 +217,7 @@ int read_move(const cl_record &r, double (&numbers)[6], row_fault &fault)
 
 // Records of a file read a batch ahead, their numbers parsed, while the
 // check takes the batch before: what a record needs of its text is kept.
+// A cache line apart, so that filling one does not slow taking the other.
 struct alignas(64) record_batch {
     static constexpr std::size_t SIZE = 4096;
     struct entry {

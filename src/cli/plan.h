@@ -80,10 +80,10 @@ private:
     bool has_from_;
     std::vector<state> before_, now_;
     // Per move not settled: its state count, then per state the state
-    // before and the candidate. The first of them are settled_ and the
-    // byte settled_links_; added_ moves in all.
+    // before and the candidate. The first of them is move settled_;
+    // added_ moves in all.
     std::vector<std::uint8_t> counts_, links_;
-    std::size_t added_ = 0, settled_ = 0, settled_links_ = 0;
+    std::size_t added_ = 0, settled_ = 0;
     // A move whose states may all come to descend from one: its states, and
     // where its links start.
     std::size_t marked_ = 0, marked_links_ = 0;
