@@ -117,25 +117,19 @@ bool inclined_head_b(const direction_cosines &d, branches &b)
     return inclined_b(d, b, 1);
 }
 
-struct scheme_inverse {
-    bool (*formula)(const direction_cosines &, branches &);
-    direction_cosines pole; // along the second axis
-};
+using scheme_formula = bool (*)(const direction_cosines &, branches &);
 
-constexpr direction_cosines ALONG_Y = {0, 1, 0}, ALONG_Z = {0, 0, 1};
-
-// clang-format off
-constexpr scheme_inverse INVERSES[SCHEME_COUNT] = {
-    {head_a_head_b,    ALONG_Y},
-    {inclined_table_b, ALONG_Z},
-    {a_table_c,        ALONG_Z},
-    {inclined_head_b,  ALONG_Z},
-    {head_a_head_c,    ALONG_Z},
-    {tilt_then_turn,   ALONG_Z},
-    {a_table_c,        ALONG_Z},
-    {tilt_then_turn,   ALONG_Z},
+// By scheme number, 1 to 8.
+constexpr scheme_formula INVERSES[SCHEME_COUNT] = {
+    head_a_head_b,
+    inclined_table_b,
+    a_table_c,
+    inclined_head_b,
+    head_a_head_c,
+    tilt_then_turn,
+    a_table_c,
+    tilt_then_turn,
 };
-// clang-format on
 
 constexpr angle_range SPHERICAL_RANGES[2] = {{0, 180}, {-180, 180}};
 
@@ -246,7 +240,7 @@ inverse_answer inverse(const axis_scheme &scheme, direction_cosines direction, a
         return answer;
     answer.direction = direction;
     branches b;
-    if (!INVERSES[scheme.number - 1].formula(direction, b)) {
+    if (!INVERSES[scheme.number - 1](direction, b)) {
         answer.status = INVERSE_UNREACHABLE;
         return answer;
     }
@@ -301,25 +295,4 @@ inverse_answer inverse(const axis_scheme &scheme, direction_cosines direction, a
     }
     answer.status = !found_inside ? INVERSE_OUTSIDE : b.pole ? INVERSE_POLE : INVERSE_OK;
     return answer;
-}
-
-angle_pair nearest_unlimited(const axis_scheme &scheme, direction_cosines direction, angle_pair previous)
-{
-    branches b;
-    if (!normalise(direction) || !INVERSES[scheme.number - 1].formula(direction, b))
-        return {NAN, NAN};
-    const auto nearest_turn = [](double degrees, double to) { return degrees + 360.0 * std::round((to - degrees) / 360); };
-    angle_pair best = {NAN, NAN};
-    for (int n = 0; n < 2; ++n) {
-        const angle_pair pair = {nearest_turn(rad_to_deg(b.first[n]), previous.first),
-                                 b.pole ? previous.second : nearest_turn(rad_to_deg(b.second[n]), previous.second)};
-        if (n == 0 || distance(pair, previous) < distance(best, previous))
-            best = pair;
-    }
-    return best;
-}
-
-direction_cosines pole_axis(const axis_scheme &scheme)
-{
-    return INVERSES[scheme.number - 1].pole;
 }

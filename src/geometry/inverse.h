@@ -42,15 +42,6 @@ angle_range answer_range(const axis_scheme &scheme, int field);
 // inside both ranges, or the one that exceeds them least.
 inverse_answer inverse(const axis_scheme &scheme, direction_cosines direction, angle_pair previous);
 
-// The solution that continues `previous` most smoothly, ranges ignored:
-// each angle turned to the nearest of its turns; at a pole the second kept.
-// For an error or an unreachable direction, NaN.
-angle_pair nearest_unlimited(const axis_scheme &scheme, direction_cosines direction, angle_pair previous);
-
-// The direction along the scheme's second axis, where that angle is free
-// (the pole is this direction and, but for schemes 2 and 4, its opposite).
-direction_cosines pole_axis(const axis_scheme &scheme);
-
 // Whether the listing's own check finds the angle in range; true for a
 // field without a range.
 bool in_travel(const axis_scheme &scheme, int field, double degrees);
