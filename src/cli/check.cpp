@@ -87,6 +87,12 @@ struct move_batch {
                            static_cast<std::uint8_t>(c.count), c.outside, c.pole});
         poses.insert(poses.end(), c.poses, c.poses + c.count);
     }
+    void add_unread()
+    {
+        inverse_answer none = {};
+        none.status = INVERSE_ERROR;
+        add_answer(none, {});
+    }
     plan_move candidates(std::size_t n) const
     {
         const answer &a = answers[n];
@@ -135,9 +141,7 @@ struct move_batch {
         const direction_cosines *solved = nullptr; // the axis of a and c
         for (std::size_t n = from; n < to; ++n) {
             if (flags[n] & ERROR) {
-                inverse_answer none = {};
-                none.status = INVERSE_ERROR;
-                out.add_answer(none, {});
+                out.add_unread();
                 continue;
             }
             const direction_cosines &axis = axes[n];
@@ -173,11 +177,9 @@ public:
             static_cast<std::uint8_t>((rapid ? move_batch::RAPID : 0) | (fault ? move_batch::ERROR : 0)));
         if (fault && faults_ < SHOWN)
             b.faults.emplace_back(fault), ++faults_;
-        if (fault) {
-            inverse_answer none = {};
-            none.status = INVERSE_ERROR;
-            b.add_answer(none, {});
-        } else
+        if (fault)
+            b.add_unread();
+        else
             b.add_answer(a, c);
         if (b.size() == move_batch::SIZE)
             hand_on();
@@ -339,17 +341,18 @@ private:
         std::snprintf(e.what, sizeof e.what, "%s", what ? what : "");
     }
 
+    // count: the numbers read, 3 or 6; fault: why none could be, or null.
     void move(long line, bool from, int count, const double *numbers, const char *fault)
     {
         const bool rapid = rapid_next_ || from;
         rapid_next_ = false;
-        if (count < 0)
+        if (fault)
             complain(line, fault);
         else if (count == 6)
             axis_ = {numbers[3], numbers[4], numbers[5]};
-        decide(line, rapid, count < 0 ? fault : nullptr, numbers);
+        decide(line, rapid, fault, numbers);
         if (feed_)
-            feed_->add(line, rapid, count < 0 ? fault : nullptr, axis_, file_index_, full_, candidates_);
+            feed_->add(line, rapid, fault, axis_, file_index_, full_, candidates_);
     }
 
 public:
