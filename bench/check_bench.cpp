@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli/check.h"
+#include "path/check.h"
 #include "cli/machine_file.h"
 
 namespace {

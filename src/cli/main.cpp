@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/batch.h"
-#include "cli/check.h"
+#include "path/check.h"
 #include "cli/machine_file.h"
 #include "cli/machine_list.h"
 #include "cli/platform.h"

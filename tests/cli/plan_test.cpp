@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/plan.h"
+#include "path/plan.h"
 
 namespace {
 

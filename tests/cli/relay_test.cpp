@@ -1,4 +1,4 @@
-#include "cli/relay.h"
+#include "path/relay.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "cli/check.h"
+#include "path/check.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/check.h"
+#include "path/check.h"
 
 #include <cerrno>
 #include <chrono>
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "cli/batch.h"
-#include "cli/cl_reader.h"
-#include "cli/plan.h"
+#include "path/cl_reader.h"
+#include "path/plan.h"
 #include "cli/platform.h"
-#include "cli/plot.h"
-#include "cli/relay.h"
+#include "path/plot.h"
+#include "path/relay.h"
 #include "cli/rows.h"
 
 namespace {

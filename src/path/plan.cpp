@@ -1,4 +1,4 @@
-#include "cli/plan.h"
+#include "path/plan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "cli/plot.h"
+#include "path/plot.h"
 
 #include <cmath>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "cli/cl_reader.h"
+#include "path/cl_reader.h"
 
 #include <charconv>
 #include <cmath>
