@@ -8,6 +8,12 @@
 
 namespace {
 
+// The columns of each form of row, inputs then answers.
+const char *const FORWARD_POSE[] = {"X", "Y", "Z", nullptr, nullptr, "x", "y", "z", "i", "j", "k"};
+const char *const INVERSE_POSE[] = {"x", "y", "z", "i", "j", "k", "X", "Y", "Z", nullptr, nullptr};
+const char *const FORWARD[] = {nullptr, nullptr, "i", "j", "k"};
+const char *const INVERSE[] = {"i", "j", "k", nullptr, nullptr};
+
 class row_writer {
 public:
     row_writer(const batch_options &options, std::FILE *out)
@@ -16,43 +22,69 @@ public:
     {
     }
 
-    void header()
-    {
-        if (options_.format == JSONL)
-            return;
-        const char *axes[2] = {machine_.axes[0].letter.c_str(), machine_.axes[1].letter.c_str()};
-        if (options_.inverse)
-            line("i,j,k,", axes[0], ",", axes[1], ",status\n");
-        else
-            line(axes[0], ",", axes[1], ",i,j,k,status\n");
-    }
+    // The numbers a row must have, the form decided by this one if first.
+    int row_count(int count) const { return form_ ? form_ : count == whole() ? whole() : plain(); }
 
-    // A row with `count` numbers read; -1 when it could not be read.
+    // The numbers a row has: of a direction alone, or of a whole pose.
+    int plain() const { return options_.inverse ? 3 : 2; }
+    int whole() const { return options_.inverse ? 6 : 5; }
+
+    // A row with `count` numbers read; -1 when it could not be read. The
+    // first row decides the form of all.
     inverse_status row(const double *values, int count)
     {
-        const int wanted = options_.inverse ? 3 : 2;
-        if (count != wanted) {
+        if (!form_)
+            decide(count == whole() ? whole() : plain());
+        if (count != form_) {
             write(nullptr, nullptr, INVERSE_ERROR);
             return INVERSE_ERROR;
         }
+        const bool pose = form_ == whole();
+        double answer[6];
+        inverse_status status;
         if (options_.inverse) {
-            const inverse_answer a = inverse(machine_, {values[0], values[1], values[2]}, previous_);
+            const double *axis = pose ? values + 3 : values;
+            const inverse_answer a = inverse(machine_, {axis[0], axis[1], axis[2]}, previous_);
             const bool angles = a.status != INVERSE_ERROR && a.status != INVERSE_UNREACHABLE;
             if (angles)
                 previous_ = a.chosen;
-            const double answer[2] = {a.chosen.first, a.chosen.second};
-            write(values, angles ? answer : nullptr, a.status);
-            return a.status;
+            status = a.status;
+            int n = 0;
+            if (pose && angles) {
+                const vec3 m = position_of(machine_, options_.place, {values[0], values[1], values[2]}, a.chosen);
+                answer[n++] = m.i, answer[n++] = m.j, answer[n++] = m.k;
+                double over[3];
+                if (linear_excess(options_.place, m, over) && status != INVERSE_ERROR)
+                    status = INVERSE_OUTSIDE;
+            }
+            answer[n++] = a.chosen.first, answer[n++] = a.chosen.second;
+            write(values, angles ? answer : nullptr, status);
+            return status;
         }
         // Finite angles, reduced in degrees: always a direction.
-        const vec3 d = forward(machine_, {values[0], values[1]});
-        const double answer[3] = {d.i, d.j, d.k};
-        const inverse_status status = in_travel(machine_, {values[0], values[1]}) ? INVERSE_OK : INVERSE_OUTSIDE;
+        const angle_pair angles = pose ? angle_pair{values[3], values[4]} : angle_pair{values[0], values[1]};
+        const vec3 d = forward(machine_, angles);
+        status = in_travel(machine_, angles) ? INVERSE_OK : INVERSE_OUTSIDE;
+        int n = 0;
+        if (pose) {
+            const vec3 m = {values[0], values[1], values[2]};
+            const vec3 tip = tip_of(machine_, options_.place, m, angles);
+            answer[n++] = tip.i, answer[n++] = tip.j, answer[n++] = tip.k;
+            double over[3];
+            if (linear_excess(options_.place, m, over))
+                status = INVERSE_OUTSIDE;
+        }
+        answer[n++] = d.i, answer[n++] = d.j, answer[n++] = d.k;
         write(values, answer, status);
         return status;
     }
 
-    bool finish() { return out_.flush(); }
+    bool finish()
+    {
+        if (!form_)
+            decide(plain());
+        return out_.flush();
+    }
 
     // Why a row that was read gave no answer: only the inverse has none.
     static const char *no_answer() { return "a zero vector has no direction"; }
@@ -60,14 +92,26 @@ public:
 private:
     template <class... T> void line(const T &...parts) { (out_.text(parts), ...); }
 
+    // The form, and the CSV header that names its columns.
+    void decide(int count)
+    {
+        form_ = count;
+        const bool pose = count == whole();
+        const char *const *names = options_.inverse ? (pose ? INVERSE_POSE : INVERSE) : (pose ? FORWARD_POSE : FORWARD);
+        const int total = pose ? 11 : 5;
+        for (int n = 0, angle = 0; n < total; ++n)
+            names_[n] = names[n] ? names[n] : machine_.axes[angle++].letter.c_str();
+        if (options_.format == JSONL)
+            return;
+        for (int n = 0; n < total; ++n)
+            line(names_[n], ",");
+        line("status\n");
+    }
+
     // inputs and answers may be null: their fields are left empty.
     void write(const double *inputs, const double *answers, inverse_status status)
     {
-        const char *const i_j_k[3] = {"i", "j", "k"};
-        const char *axes[2] = {machine_.axes[0].letter.c_str(), machine_.axes[1].letter.c_str()};
-        const char *const *input_names = options_.inverse ? i_j_k : axes;
-        const char *const *answer_names = options_.inverse ? axes : i_j_k;
-        const int inputs_n = options_.inverse ? 3 : 2, answers_n = options_.inverse ? 2 : 3;
+        const int inputs_n = form_, answers_n = (form_ == whole() ? 11 : 5) - form_;
         const bool json = options_.format == JSONL;
         if (json)
             out_.put('{');
@@ -83,9 +127,9 @@ private:
             }
         };
         for (int n = 0; n < inputs_n; ++n)
-            field(input_names[n], inputs, n);
+            field(names_[n], inputs, n);
         for (int n = 0; n < answers_n; ++n)
-            field(answer_names[n], answers, n);
+            field(names_[inputs_n + n], answers, n);
         if (json)
             line("\"status\":\"", status_name(status), "\"}\n");
         else
@@ -96,6 +140,8 @@ private:
     const machine_record &machine_;
     out_buffer out_;
     angle_pair previous_;
+    int form_ = 0; // numbers a row has, once the first row is read
+    const char *names_[11] = {};
 };
 
 bool fine(inverse_status status)
@@ -120,10 +166,9 @@ int run_query(const batch_options &options, const std::vector<const char *> &fie
               std::FILE *err)
 {
     row_writer writer(options, out);
-    writer.header();
-    double values[3];
+    double values[6];
     int count = static_cast<int>(fields.size());
-    for (int n = 0; n < count && n < 3; ++n) {
+    for (int n = 0; n < count && n < 6; ++n) {
         row_fault fault;
         if (!read_number(fields[n], values[n], fault)) {
             std::fprintf(err, "toolaxis: %s\n", fault.text);
@@ -143,9 +188,7 @@ int run_batch(const batch_options &options, const std::vector<const char *> &fil
               std::FILE *err)
 {
     row_writer writer(options, out);
-    writer.header();
     bool all_fine = true;
-    const int wanted = options.inverse ? 3 : 2;
     for (const char *file : files_or_standard_input(files)) {
         const char *name = shown_name(file);
         std::FILE *in = open_input(file);
@@ -172,9 +215,10 @@ int run_batch(const batch_options &options, const std::vector<const char *> &fil
                 if (!has_number(line))
                     continue; // a header
             }
-            double values[3];
+            double values[6];
             row_fault fault;
-            const int count = read_numbers(line, values, 3, fault);
+            const int count = read_numbers(line, values, 6, fault);
+            const int wanted = writer.row_count(count);
             if (count < 0) {
                 complain(err, name, reader.line_number(), fault.text);
             } else if (count != wanted) {

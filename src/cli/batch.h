@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "geometry/kinematics.h"
+#include "geometry/pose.h"
 
 enum output_format { CSV, JSONL };
 
@@ -15,6 +15,7 @@ struct batch_options {
     angle_pair from;     // the pose before the first row (inverse)
     int digits;          // < 0: shortest text that reads back
     output_format format;
+    placement place;     // for rows of whole poses: 5 numbers forward, 6 inverse
 };
 
 // Exit statuses of the command.

@@ -13,8 +13,9 @@
 
 namespace {
 
-const char *const TOP_KEYS[] = {"id", "name", "tool", "carrier", "first", "second"};
-const char *const AXIS_KEYS[] = {"letter", "on", "axis", "travel"};
+const char *const TOP_KEYS[] = {"id", "name", "tool", "carrier", "units", "origin", "first", "second", "linear"};
+const char *const AXIS_KEYS[] = {"letter", "on", "axis", "travel", "point"};
+const char *const LINEAR_KEYS[] = {"x", "y", "z"};
 const char *const FIELD_NAMES[2] = {"first", "second"};
 // Column names a letter must not take, in any case.
 const char *const TAKEN[] = {"i", "j", "k", "x", "y", "z", "line", "status", "step", "jump"};
@@ -40,7 +41,7 @@ public:
                 continue;
             if (node.is_table() && where[0] == '\0') {
                 fault(key.source(), "unknown table [" + std::string(key.str()) +
-                                        "]; a machine has [first] and [second]");
+                                        "]; a machine has [first], [second] and [linear]");
                 continue;
             }
             std::string what = "unknown key '" + std::string(key.str()) + "'" + where;
@@ -68,6 +69,28 @@ public:
             return false;
         }
         out = n->as_string()->get();
+        return true;
+    }
+
+    // Three finite numbers.
+    bool position(const toml::node *n, const char *key, vec3 &out)
+    {
+        double v[3];
+        if (!numbers(n, key, v, 3, "three numbers"))
+            return false;
+        out = {v[0], v[1], v[2]};
+        return true;
+    }
+
+    // Two finite numbers, the lower first.
+    bool bounds(const toml::node *n, const char *key, double (&v)[2])
+    {
+        if (!numbers(n, key, v, 2, "two numbers, lower bound first"))
+            return false;
+        if (v[0] > v[1]) {
+            fault(n->source(), std::string("'") + key + "' has its lower bound above its upper");
+            return false;
+        }
         return true;
     }
 
@@ -319,16 +342,55 @@ void read_axis(checker &c, const toml::table &root, int f, machine_record &m, bo
     a.endless = true;
     if (const toml::node *travel = t->get("travel")) {
         double v[2];
-        if (!c.numbers(travel, "travel", v, 2, "two numbers, lower bound first")) {
-            sound = false;
-        } else if (v[0] > v[1]) {
-            c.fault(travel->source(), "'travel' has its lower bound above its upper");
+        if (!c.bounds(travel, "travel", v)) {
             sound = false;
         } else {
             a.endless = false;
             a.travel = {v[0], v[1]};
         }
     }
+    if (const toml::node *point = t->get("point")) {
+        m.geometry.given = true;
+        sound = c.position(point, "point", m.geometry.point[f]) && sound;
+    }
+}
+
+// units, origin and [linear]: where the machine's axes and slides are.
+void read_geometry(checker &c, const toml::table &root, machine_record &m, bool &sound)
+{
+    machine_geometry &g = m.geometry;
+    std::string units;
+    if (const toml::node *n = root.get("units"); n && c.text(n, "units", units)) {
+        if (units == "mm" || units == "inch")
+            g.inch = units == "inch";
+        else
+            c.fault(n->source(), "'units' must be \"mm\" or \"inch\""), sound = false;
+    } else if (n) {
+        sound = false;
+    }
+    if (const toml::node *n = root.get("origin")) {
+        g.given = true;
+        sound = c.position(n, "origin", g.origin) && sound;
+    }
+    const toml::node *n = root.get("linear");
+    if (!n)
+        return;
+    g.given = true;
+    const toml::table *t = n->as_table();
+    if (!t) {
+        c.fault(n->source(), "'linear' must be a table: [linear]");
+        sound = false;
+        return;
+    }
+    c.known_keys(*t, LINEAR_KEYS, " in [linear]");
+    for (int a = 0; a < 3; ++a)
+        if (const toml::node *bounds = t->get(LINEAR_KEYS[a])) {
+            double v[2];
+            if (c.bounds(bounds, LINEAR_KEYS[a], v))
+                g.linear[a] = {true, v[0], v[1]};
+            else
+                sound = false;
+        }
 }
 
 void write_number(std::string &out, double v)
@@ -429,6 +491,7 @@ bool parse_machine(std::string_view text, machine_record &m, std::vector<machine
         sound = c.vector(tool, "tool", m.tool_written) && sound;
     for (int f = 0; f < 2; ++f)
         read_axis(c, root, f, m, sound);
+    read_geometry(c, root, m, sound);
     if (!sound)
         return false;
     const toml::node *first_table = root.get("first");
@@ -518,6 +581,11 @@ std::string machine_file_text(const machine_record &m)
     write_vector(out, "tool", m.tool_written);
     if (m.carrier == 0 || m.carrier == 1)
         out += std::string("carrier = \"") + FIELD_NAMES[m.carrier] + "\"\n";
+    const machine_geometry &g = m.geometry;
+    if (g.given) {
+        out += g.inch ? "units = \"inch\"\n" : "units = \"mm\"\n";
+        write_vector(out, "origin", g.origin);
+    }
     for (int f = 0; f < 2; ++f) {
         const rotary_axis &a = m.axes[f];
         out += std::string("\n[") + FIELD_NAMES[f] + "]\nletter = ";
@@ -532,6 +600,19 @@ std::string machine_file_text(const machine_record &m)
             write_number(out, a.travel.upper);
             out += "]\n";
         }
+        if (g.given)
+            write_vector(out, "point", g.point[f]);
+    }
+    if (g.given && (g.linear[0].bounded || g.linear[1].bounded || g.linear[2].bounded)) {
+        out += "\n[linear]\n";
+        for (int a = 0; a < 3; ++a)
+            if (g.linear[a].bounded) {
+                out += std::string(LINEAR_KEYS[a]) + " = [";
+                write_number(out, g.linear[a].lower);
+                out += ", ";
+                write_number(out, g.linear[a].upper);
+                out += "]\n";
+            }
     }
     return out;
 }

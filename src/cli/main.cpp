@@ -73,8 +73,29 @@ bool read_pose(const std::string &text, angle_pair &pose)
            read_number(std::string_view(text).substr(comma + 1), pose.second, fault);
 }
 
+// "X,Y,Z".
+bool read_point(const std::string &text, vec3 &point)
+{
+    double v[3];
+    row_fault fault;
+    std::size_t at = 0;
+    for (int n = 0; n < 3; ++n) {
+        const std::size_t comma = n < 2 ? text.find(',', at) : std::string::npos;
+        if (n < 2 && comma == std::string::npos)
+            return false;
+        if (!read_number(std::string_view(text).substr(at, comma == std::string::npos ? comma : comma - at), v[n],
+                         fault))
+            return false;
+        at = comma + 1;
+    }
+    point = {v[0], v[1], v[2]};
+    return true;
+}
+
 struct command {
     std::string machine_text;
+    double tool_length = 0;
+    std::string origin_text;
     std::vector<std::string> folders;
     std::string from_text;
     int digits = -1;
@@ -85,6 +106,14 @@ struct command {
 const char *const MACHINE_HELP = "Menu entry 1-9, machine id, or machine file (see: toolaxis machines)";
 const char *const FOLDER_HELP = "Read the machine files of this folder too (may be repeated)";
 
+void add_geometry_options(CLI::App *sub, command &c, const char *unit)
+{
+    sub->add_option("--tool-length", c.tool_length,
+                    std::string("From the gauge point to the tool tip, in ") + unit + " unit (default 0)");
+    sub->add_option("--origin", c.origin_text,
+                    "Where the part's zero lies in machine coordinates, X,Y,Z (default: the machine's)");
+}
+
 CLI::App *add_rows_command(CLI::App &app, const char *name, const char *description, command &c, bool inverse)
 {
     CLI::App *sub = app.add_subcommand(name, description);
@@ -92,12 +121,13 @@ CLI::App *add_rows_command(CLI::App &app, const char *name, const char *descript
     sub->add_option("--machines", c.folders, FOLDER_HELP)->allow_extra_args(false);
     if (inverse)
         sub->add_option("--from", c.from_text, "The pose before the first row, FIRST,SECOND (default 0,0)");
+    add_geometry_options(sub, c, "the machine's");
     sub->add_option("--digits", c.digits, "Write N decimals instead of the shortest exact text")
         ->check(CLI::Range(0, 30));
     sub->add_option("--format", c.format, "Output: csv or jsonl")->check(CLI::IsMember({"csv", "jsonl"}));
     sub->add_option("values", c.arguments,
-                    inverse ? "I J K of one query, or files of rows (- is standard input)"
-                            : "FIRST SECOND of one query, or files of rows (- is standard input)");
+                    inverse ? "I J K or X Y Z I J K of one query, or files of rows (- is standard input)"
+                            : "FIRST SECOND or X Y Z FIRST SECOND of one query, or files of rows (- is standard input)");
     return sub;
 }
 
@@ -159,6 +189,17 @@ int main(int argc, char **argv)
     check_command->add_option("--plot", plot_path, "Draw both angles against the move number into this SVG file");
     check_command->add_option("--digits", check.digits, "CSV numbers with N decimals instead of the shortest exact text")
         ->check(CLI::Range(0, 30));
+    add_geometry_options(check_command, check, "the CL file's");
+    std::string units, linearize_path;
+    double tolerance = NAN;
+    bool tcp = false;
+    check_command->add_option("--units", units, "The CL file's unit, mm or inch (default: from the file, else the machine's)")
+        ->check(CLI::IsMember({"mm", "inch"}));
+    check_command->add_option("--tolerance", tolerance,
+                              "How far the tip may leave the line between points (default 0.01 mm, 0.0004 inch)");
+    check_command->add_flag("--tcp", tcp, "The control keeps the tip on the line (TCPM): no deviation is measured");
+    check_command->add_option("--linearize", linearize_path,
+                              "Write the CL input with moves split where the tip leaves the line");
     check_command->add_option("files", check.arguments, "CL files (- is standard input; none: standard input)");
     // CLI11 would only say that a subcommand is required.
     const int count = static_cast<int>(arg_pointers.size());
@@ -197,27 +238,44 @@ int main(int argc, char **argv)
     angle_pair from = {0, 0};
     if (!c.from_text.empty() && !read_pose(c.from_text, from))
         return usage("--from: expected FIRST,SECOND in degrees, got '" + c.from_text + "'");
+    vec3 origin = {0, 0, 0};
+    if (!c.origin_text.empty() && !read_point(c.origin_text, origin))
+        return usage("--origin: expected X,Y,Z, got '" + c.origin_text + "'");
+    if (!std::isfinite(c.tool_length))
+        return usage("--tool-length: expected a finite length");
+    const vec3 *origin_given = c.origin_text.empty() ? nullptr : &origin;
 
     if (check_command->parsed()) {
         if (!(max_step > 0) || !std::isfinite(max_step))
             return usage("--max-step: expected degrees above 0");
+        if (!std::isnan(tolerance) && !(tolerance > 0 && std::isfinite(tolerance)))
+            return usage("--tolerance: expected a length above 0");
         check_options options{&target, from, !c.from_text.empty(), max_step, check.digits,
                               csv_path.empty() ? nullptr : csv_path.c_str(),
                               plot_path.empty() ? nullptr : plot_path.c_str(), is_terminal(stderr), plan};
+        options.positions = target.geometry.given || check_command->count("--tool-length") > 0 || origin_given ||
+                            !units.empty() || !std::isnan(tolerance) || tcp || !linearize_path.empty();
+        options.tool_length = c.tool_length;
+        options.origin_given = origin_given != nullptr, options.origin = origin;
+        options.units = units.empty() ? UNITS_FROM_FILE : units == "inch" ? UNITS_INCH : UNITS_MM;
+        options.tolerance = tolerance;
+        options.tcp = tcp;
+        options.linearize_path = linearize_path.empty() ? nullptr : linearize_path.c_str();
         return run_check(options, pointers(check.arguments), stdout, stderr);
     }
 
     const bool is_inverse = inverse_command->parsed();
-    batch_options options{&target, is_inverse, from, c.digits, c.format == "jsonl" ? JSONL : CSV};
+    batch_options options{&target, is_inverse, from, c.digits, c.format == "jsonl" ? JSONL : CSV,
+                          placement_of(target, target.geometry.inch, c.tool_length, origin_given)};
     // Arguments that are all numbers are one query; else they are files.
     bool query = !c.arguments.empty();
     for (const std::string &a : c.arguments)
         query = query && looks_like_number(a);
-    const std::size_t wanted = is_inverse ? 3 : 2;
-    if (query && c.arguments.size() != wanted)
+    const std::size_t plain = is_inverse ? 3 : 2, whole = is_inverse ? 6 : 5;
+    if (query && c.arguments.size() != plain && c.arguments.size() != whole)
         return usage(std::string(is_inverse ? "inverse" : "forward") + " takes " +
-                     (is_inverse ? "3 numbers, I J K" : "2 angles, FIRST SECOND") + ", got " +
-                     std::to_string(c.arguments.size()));
+                     (is_inverse ? "3 numbers, I J K, or 6, X Y Z I J K" : "2 angles, FIRST SECOND, or 5, X Y Z FIRST SECOND") +
+                     ", got " + std::to_string(c.arguments.size()));
     if (query)
         return run_query(options, pointers(c.arguments), stdout, stderr);
     return run_batch(options, pointers(c.arguments), stdout, stderr);

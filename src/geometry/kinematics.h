@@ -31,6 +31,21 @@ struct rotary_axis {
 
 // A machine: what it is called and where it was read, its two axes in the
 // order written (first and second field), and what follows from them.
+// Where the axes lie and how far the slides go, in `inch` or mm: what a
+// machine file may add. Without it the axes pass through the machine zero.
+struct linear_travel {
+    bool bounded = false; // else no limit
+    double lower = 0, upper = 0;
+};
+struct machine_geometry {
+    bool given = false;  // any point, origin or [linear] key written
+    bool inch = false;
+    vec3 origin = {0, 0, 0}; // the part's zero at the zero pose, machine coordinates
+    vec3 point[2] = {};      // on each axis at the zero pose: machine coordinates
+                             // for a table axis, from the gauge point for a head's
+    linear_travel linear[3]; // X, Y, Z
+};
+
 struct machine_record {
     std::string id, name;
     std::string file;           // where it was read; empty: built in
@@ -45,6 +60,7 @@ struct machine_record {
     // tool to x.
     double y_tool = 0, x_y = 0, across_x_y = 0, across_y_tool = 0;
     double x_from_tool = 0;
+    machine_geometry geometry;
 };
 
 // The built-in machine of a menu entry, as a record.
@@ -99,6 +115,9 @@ vec3 pole_axis(const machine_record &m);
 
 // The answer range of a field: its travel, or no bound for an endless axis.
 angle_range answer_range(const machine_record &m, int field);
+
+// v turned about the axis (through the origin) by the angle.
+vec3 turned(const vec3 &v, const rotary_axis &axis, sin_cos angle);
 
 // Vector helpers.
 double dot(const vec3 &a, const vec3 &b);

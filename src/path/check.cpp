@@ -13,10 +13,13 @@
 
 #include "cli/batch.h"
 #include "path/cl_reader.h"
+#include "path/linearize.h"
 #include "path/plan.h"
 #include "cli/platform.h"
 #include "path/plot.h"
+#include "path/positions.h"
 #include "path/relay.h"
+#include "path/units.h"
 #include "cli/rows.h"
 
 namespace {
@@ -79,6 +82,8 @@ struct move_batch {
     };
     std::vector<answer> answers; // empty once dropped
     std::vector<angle_pair> poses;
+    std::vector<vec3> tips;                            // when the tip is followed
+    std::vector<std::pair<std::size_t, arc_record>> arcs; // the moves that are arcs
 
     std::size_t size() const { return axes.size(); }
     void add_answer(const inverse_answer &a, const move_candidates &c)
@@ -96,7 +101,8 @@ struct move_batch {
     plan_move candidates(std::size_t n) const
     {
         const answer &a = answers[n];
-        return {poses.data() + a.first, a.count, a.outside, a.pole, (flags[n] & RAPID) != 0};
+        return {poses.data() + a.first, a.count, a.outside, a.pole, (flags[n] & RAPID) != 0,
+                tips.empty() ? nullptr : &tips[n]};
     }
     bool planned(std::size_t n) const { return !(flags[n] & ERROR) && answers[n].count > 0; }
     void drop_answers()
@@ -166,11 +172,15 @@ public:
     plan_feed &operator=(const plan_feed &) = delete;
 
     void add(long line, bool rapid, const char *fault, const direction_cosines &axis, int file,
-             const inverse_answer &a, const move_candidates &c)
+             const inverse_answer &a, const move_candidates &c, const vec3 *tip, const arc_record *arc)
     {
         move_batch &b = *batch_;
         if (file != file_)
             b.files.push_back({b.size(), file}), file_ = file;
+        if (tip)
+            b.tips.push_back(*tip);
+        if (arc)
+            b.arcs.push_back({b.size(), *arc});
         b.axes.push_back(axis);
         b.lines.push_back(static_cast<std::uint32_t>(line));
         b.flags.push_back(
@@ -202,13 +212,13 @@ private:
 };
 
 // A motion record's numbers, 3 or 6; or -1 with the fault.
-int read_move(const cl_record &r, double (&numbers)[6], row_fault &fault)
+int read_move(const cl_record &r, double *numbers, row_fault &fault)
 {
     if (r.cut_short) {
         std::snprintf(fault.text, sizeof fault.text, "the record goes on past the end of the file");
         return -1;
     }
-    const int count = read_motion(r.arguments, numbers, fault);
+    const int count = read_motion(r.arguments, numbers, 6, fault);
     if (count >= 0 && count != 3 && count != 6) {
         std::snprintf(fault.text, sizeof fault.text, "%.*s needs 3 or 6 numbers, found %d",
                       static_cast<int>(r.major.size() > 20 ? 20 : r.major.size()), r.major.data(), count);
@@ -227,12 +237,14 @@ struct alignas(64) record_batch {
         record_kind kind;
         bool from;
         int count; // of a move: numbers read, or -1 with its fault in texts;
-                   // of a record cut short: whether it has a name
-        double numbers[6];
+                   // of a record cut short: whether it has a name;
+                   // of a circle: 7, or -1 with its fault
+        double numbers[7];
     };
     std::vector<entry> entries;
     std::vector<std::string> texts; // faults and operations' arguments, in order
     long long bytes = 0;            // of the file read, at the batch's end
+    bool circles = false;           // CIRCLE records are read: the tip is followed
 
     record_batch() { entries.reserve(SIZE); }
     bool full() const { return entries.size() >= SIZE; }
@@ -249,6 +261,19 @@ struct alignas(64) record_batch {
         }
         case OPERATION_START: texts.emplace_back(r.arguments); break;
         case RAPID_RECORD: break;
+        case CIRCLE_RECORD: {
+            if (!circles)
+                return;
+            row_fault fault;
+            e.count = r.cut_short ? -1 : read_motion(r.arguments, e.numbers, 7, fault);
+            if (r.cut_short)
+                std::snprintf(fault.text, sizeof fault.text, "the record goes on past the end of the file");
+            else if (e.count >= 0 && e.count < 7)
+                std::snprintf(fault.text, sizeof fault.text, "CIRCLE needs 7 numbers or more, found %d", e.count);
+            if (e.count < 7)
+                e.count = -1, texts.emplace_back(fault.text);
+            break;
+        }
         case OPERATION_END: return;
         case OTHER_RECORD:
             if (!r.cut_short)
@@ -267,10 +292,15 @@ enum check_mode { NEAREST, SURVEY, FOLLOW };
 
 class checker {
 public:
-    checker(const check_options &options, std::FILE *err, std::FILE *csv, check_mode mode, path_plan *plan)
+    // place: where the tip is followed, or null; copy: the linearized
+    // copy to write, or null.
+    checker(const check_options &options, std::FILE *err, std::FILE *csv, check_mode mode, path_plan *plan,
+            const placement *place, double tolerance, cl_copy *copy)
         : options_(options), machine_(*options.target), err_(err), csv_(csv, options.digits), mode_(mode),
-          plan_(plan), pose_(options.from), pole_(pole_axis(machine_))
+          plan_(plan), pose_(options.from), pole_(pole_axis(machine_)), place_(place), copy_(copy)
     {
+        if (place && mode != SURVEY)
+            tips_.reset(new tip_follow(machine_, *place, tolerance, options.tcp));
         for (int f = 0; f < 2; ++f)
             used_low_[f] = INFINITY, used_high_[f] = -INFINITY;
         if (csv)
@@ -291,6 +321,13 @@ public:
                 move(e.line, e.from, e.count, e.numbers, e.count < 0 ? b.texts[text++].c_str() : nullptr);
                 break;
             case OPERATION_END: break;
+            case CIRCLE_RECORD:
+                if (e.count < 0)
+                    complain(e.line, b.texts[text++].c_str());
+                else
+                    arc_next_ = true, arc_ = {{e.numbers[0], e.numbers[1], e.numbers[2]},
+                                              {e.numbers[3], e.numbers[4], e.numbers[5]}};
+                break;
             case OTHER_RECORD: complain(e.line, e.count ? "record cut short" : "line too long, skipped"); break;
             }
             ticked();
@@ -300,12 +337,15 @@ public:
     long moves() const { return moves_; }
     bool any_failure() const
     {
-        return counts_[ERROR_MOVE] + counts_[UNREACHABLE_MOVE] + counts_[OUTSIDE_MOVE] + counts_[JUMP_MOVE] > 0;
+        return counts_[ERROR_MOVE] + counts_[UNREACHABLE_MOVE] + counts_[OUTSIDE_MOVE] + counts_[JUMP_MOVE] > 0 ||
+               (tips_ && tips_->any_problem());
     }
     bool csv_failed() { return !csv_.flush(); }
     const path_plot &plot() const { return plot_; }
 
-    void summary(std::FILE *out, const std::vector<const char *> &files, const checker *survey) const;
+    // tool: the line that says how the tip is followed, or null.
+    void summary(std::FILE *out, const std::vector<const char *> &files, const checker *survey,
+                 const char *tool) const;
 
 private:
     void complain(long line, const char *what)
@@ -350,9 +390,12 @@ private:
             complain(line, fault);
         else if (count == 6)
             axis_ = {numbers[3], numbers[4], numbers[5]};
-        decide(line, rapid, fault, numbers);
+        const arc_record *arc = arc_next_ ? &arc_ : nullptr;
+        arc_next_ = false;
+        const vec3 tip = fault ? vec3{NAN, NAN, NAN} : vec3{numbers[0], numbers[1], numbers[2]};
+        decide(line, rapid, fault, numbers, place_ ? &tip : nullptr, arc);
         if (feed_)
-            feed_->add(line, rapid, fault, axis_, file_index_, full_, candidates_);
+            feed_->add(line, rapid, fault, axis_, file_index_, full_, candidates_, place_ ? &tip : nullptr, arc);
     }
 
 public:
@@ -363,13 +406,19 @@ public:
         file_index_ = file;
         axis_ = b.axes[n];
         const bool rapid = b.flags[n] & move_batch::RAPID;
+        while (arc_at_ < b.arcs.size() && b.arcs[arc_at_].first < n)
+            ++arc_at_;
+        const arc_record *arc = arc_at_ < b.arcs.size() && b.arcs[arc_at_].first == n ? &b.arcs[arc_at_].second : nullptr;
+        const vec3 *tip = b.tips.empty() ? nullptr : &b.tips[n];
+        if (n + 1 == b.size())
+            arc_at_ = 0; // the next batch's
         if (fault) {
-            judge(b.lines[n], rapid, fault, nullptr, {});
+            judge(b.lines[n], rapid, fault, nullptr, {}, tip, arc);
             return;
         }
         const move_batch::answer &a = b.answers[n];
         full_.status = a.status, full_.direction = a.direction, full_.chosen = {NAN, NAN};
-        judge(b.lines[n], rapid, nullptr, nullptr, b.candidates(n));
+        judge(b.lines[n], rapid, nullptr, nullptr, b.candidates(n), tip, arc);
     }
 
     // A survey hands every move on to its plan.
@@ -381,7 +430,8 @@ public:
 
 private:
     // A move read: its inverse answer, then what it gives.
-    void decide(long line, bool rapid, const char *fault, const double *numbers)
+    void decide(long line, bool rapid, const char *fault, const double *numbers, const vec3 *tip,
+                const arc_record *arc)
     {
         // A move that keeps the axis and the pose gets the same answer.
         if (!fault && (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j ||
@@ -394,20 +444,24 @@ private:
         }
         plan_move move = candidates_.move();
         move.rapid = rapid;
-        judge(line, rapid, fault, numbers, move);
+        move.tip = tip;
+        judge(line, rapid, fault, numbers, move, tip, arc);
     }
 
     // What a move gives, read or followed: its pose, problems and rows.
     // full_ holds its inverse answer, move its candidates for a plan;
     // numbers: the record's as read (null when followed from a batch,
     // which writes no CSV); fault: why it could not be read, or null.
-    void judge(long line, bool rapid, const char *fault, const double *numbers, const plan_move &move)
+    void judge(long line, bool rapid, const char *fault, const double *numbers, const plan_move &move,
+               const vec3 *tip, const arc_record *arc)
     {
         const long index = moves_++;
         rapid ? ++rapid_moves_ : ++feed_moves_;
         if (fault) {
             note(ERROR_MOVE, line, nullptr, NO_JUMP, 0, fault);
-            csv_row(line, nullptr, nullptr, INVERSE_ERROR, nullptr, NO_JUMP);
+            csv_row(line, nullptr, nullptr, INVERSE_ERROR, nullptr, NO_JUMP, nullptr);
+            if (tips_)
+                tips_->lost();
             if (options_.plot_path)
                 plot_.add(index, nullptr, false, false);
             return;
@@ -445,7 +499,24 @@ private:
             note(JUMP_MOVE, line, &a, cause, turned, nullptr);
             ++causes_[cause];
         }
-        csv_row(line, numbers, &a, a.status, has_angles && has_before_ ? &step : nullptr, cause);
+        tip_follow::move_result where = {};
+        inverse_status status = a.status;
+        if (tips_ && has_angles) {
+            const vec3 tip_before = tips_->tip_before(), position_before = tips_->position_before();
+            const angle_pair angles_before = tips_->angles_before();
+            where = tips_->move(file_index_, line, rapid, *tip, a.chosen, arc);
+            if (where.outside)
+                status = INVERSE_OUTSIDE;
+            // Split in the copy, from the move before with the axis it had.
+            if (copy_ && where.deviation > tips_->tolerance() &&
+                split_move(machine_, *place_, tip_before, before_axis_, position_before, angles_before, *tip,
+                           a.direction, tips_->tolerance(), split_))
+                copy_->insert(file_index_, line, split_);
+        } else if (tips_) {
+            tips_->lost();
+        }
+        csv_row(line, numbers, &a, status, has_angles && has_before_ ? &step : nullptr, cause,
+                tips_ && has_angles ? &where : nullptr);
         if (options_.plot_path) // the only reader of the plot
             plot_.add(index, has_angles ? &a.chosen : nullptr, a.status == INVERSE_OUTSIDE, cause != NO_JUMP);
         if (has_angles) {
@@ -493,15 +564,16 @@ private:
         csv_.text(machine_.axes[0].letter);
         csv_.put(',');
         csv_.text(machine_.axes[1].letter);
-        csv_.text(",status,step,jump\n");
+        csv_.text(place_ ? ",X,Y,Z,status,step,jump,deviation\n" : ",status,step,jump\n");
     }
 
     void csv_row(long line, const double *numbers, const move_answer *a, inverse_status status, const double *step,
-                 jump_cause cause)
+                 jump_cause cause, const tip_follow::move_result *where)
     {
         if (!csv_enabled())
             return;
-        csv_.number(static_cast<double>(line));
+        char whole[24];
+        csv_.text(std::string_view(whole, static_cast<std::size_t>(std::snprintf(whole, sizeof whole, "%ld", line))));
         csv_.put(',');
         for (int n = 0; n < 3; ++n) {
             if (numbers)
@@ -521,12 +593,26 @@ private:
         if (angles)
             csv_.number(a->chosen.second);
         csv_.put(',');
+        if (place_) {
+            const double position[3] = {where ? where->position.i : 0, where ? where->position.j : 0,
+                                        where ? where->position.k : 0};
+            for (double v : position) {
+                if (where)
+                    csv_.number(v);
+                csv_.put(',');
+            }
+        }
         csv_.text(status_name(status));
         csv_.put(',');
         if (step)
             csv_.number(*step);
         csv_.put(',');
         csv_.text(CAUSE_NAMES[cause]);
+        if (place_) {
+            csv_.put(',');
+            if (where && !std::isnan(where->deviation))
+                csv_.number(where->deviation);
+        }
         csv_.put('\n');
     }
 
@@ -539,6 +625,11 @@ private:
     check_mode mode_;
     path_plan *plan_;
     plan_feed *feed_ = nullptr;
+    std::unique_ptr<tip_follow> tips_;
+    std::vector<split_point> split_;
+    bool arc_next_ = false; // the next move is an arc about arc_
+    arc_record arc_ = {};
+    std::size_t arc_at_ = 0; // in a followed batch's arcs
     const char *name_ = "";
     int file_index_ = 0;
 
@@ -549,6 +640,8 @@ private:
     direction_cosines before_axis_ = {};    // and its axis, normalised
     bool rapid_next_ = false;
     const direction_cosines pole_;
+    const placement *place_;
+    cl_copy *copy_;
 
     bool cached_ = false;
     direction_cosines cached_axis_ = {};
@@ -569,7 +662,8 @@ private:
     path_plot plot_;
 };
 
-void checker::summary(std::FILE *out, const std::vector<const char *> &files, const checker *survey) const
+void checker::summary(std::FILE *out, const std::vector<const char *> &files, const checker *survey,
+                      const char *tool) const
 {
     std::fprintf(out, "file       ");
     for (std::size_t n = 0; n < files.size(); ++n)
@@ -591,6 +685,10 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files, co
         else
             std::fprintf(out, " (no travel limits)\n");
     }
+    if (tips_)
+        tips_->used_lines(out);
+    if (tool)
+        std::fprintf(out, "%s\n", tool);
     std::fprintf(out, "problems   outside %ld, unreachable %ld, error %ld, jump %ld (pole %ld, limit %ld, branch %ld, "
                       "axis %ld); pole moves %ld\n",
                  counts_[OUTSIDE_MOVE], counts_[UNREACHABLE_MOVE], counts_[ERROR_MOVE], counts_[JUMP_MOVE],
@@ -611,6 +709,11 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files, co
                 std::fprintf(out, "  %s", e.what);
             std::fprintf(out, "\n");
         }
+    if (tips_)
+        tips_->problem_lines(out, files);
+    if (copy_)
+        std::fprintf(out, "linearize  %ld record%s inserted into %s\n", copy_->inserted(),
+                     copy_->inserted() == 1 ? "" : "s", options_.linearize_path);
     if (survey) {
         std::fprintf(out, "plan       jumps while cutting %ld (nearest choice: %ld)\n", counts_[JUMP_MOVE],
                      survey->counts_[JUMP_MOVE]);
@@ -754,9 +857,11 @@ private:
 // A check takes a file's records a batch behind their reading.
 class read_ahead {
 public:
-    read_ahead(checker &check, progress_line &progress, long long done)
+    // circles: CIRCLE records are read, for the tip.
+    read_ahead(checker &check, progress_line &progress, long long done, bool circles)
         : check_(check), progress_(progress), done_(done)
     {
+        batches_[0].circles = batches_[1].circles = circles;
     }
 
     record_batch &filling() { return batches_[filled_ % 2]; }
@@ -788,12 +893,67 @@ private:
 
 } // namespace
 
+namespace {
+
+// Standard input kept in a temporary file, for a second reading; null
+// when it could not be.
+std::FILE *spooled_standard_input()
+{
+    std::FILE *spool = temporary_file();
+    char block[1 << 16];
+    for (std::size_t got; spool && (got = std::fread(block, 1, sizeof block, stdin)) > 0;)
+        if (std::fwrite(block, 1, got, spool) != got) {
+            std::fclose(spool);
+            spool = nullptr;
+        }
+    if (spool && (std::ferror(stdin) || std::fflush(spool) != 0)) {
+        std::fclose(spool);
+        spool = nullptr;
+    }
+    return spool;
+}
+
+// A second copy of a temporary file, read on its own.
+std::FILE *copy_of(std::FILE *spool)
+{
+    std::FILE *copy = temporary_file();
+    std::rewind(spool);
+    char block[1 << 16];
+    for (std::size_t got; copy && (got = std::fread(block, 1, sizeof block, spool)) > 0;)
+        if (std::fwrite(block, 1, got, copy) != got) {
+            std::fclose(copy);
+            copy = nullptr;
+        }
+    if (copy)
+        std::rewind(copy);
+    return copy;
+}
+
+void format_number(char *text, std::size_t size, double v)
+{
+    std::snprintf(text, size, "%g", v);
+}
+
+// The summary's tool line, and how the unit was found.
+std::string tool_line(const placement &p, bool inch, const char *from)
+{
+    char length[32], x[32], y[32], z[32];
+    format_number(length, sizeof length, p.tool_length);
+    format_number(x, sizeof x, p.origin.i);
+    format_number(y, sizeof y, p.origin.j);
+    format_number(z, sizeof z, p.origin.k);
+    return std::string("tool       length ") + length + ", origin " + x + ", " + y + ", " + z + ", units " +
+           (inch ? "inch" : "mm") + " (from " + from + ")";
+}
+
+} // namespace
+
 int run_check(const check_options &options, const std::vector<const char *> &files, std::FILE *out,
               std::FILE *err)
 {
     const std::vector<const char *> &names = files_or_standard_input(files);
-    // A CSV or plot written over an input would destroy the CL file.
-    for (const char *output : {options.csv_path, options.plot_path}) {
+    // An output written over an input would destroy the CL file.
+    for (const char *output : {options.csv_path, options.plot_path, options.linearize_path}) {
         if (!output)
             continue;
         for (const char *name : names)
@@ -802,40 +962,103 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
                 return EXIT_USAGE;
             }
     }
-    std::FILE *csv = nullptr;
-    if (options.csv_path && !(csv = open_file(options.csv_path, "wb"))) {
-        std::fprintf(err, "toolaxis: cannot write %s: %s\n", options.csv_path, std::strerror(errno));
-        return EXIT_USAGE;
-    }
-    // A plan with a CSV reads the path twice: standard input is kept in a file.
+    const bool units_from_file = options.positions && options.units == UNITS_FROM_FILE;
+    // Standard input read more than once is kept in a file: for a plan
+    // with a CSV, for the unit, for the linearized copy.
     std::FILE *spool = nullptr;
     long long total = 0;
     for (const char *name : names) {
         if (!is_standard_input(name) && file_size(name) > 0)
             total += file_size(name);
-        if (options.plan && options.csv_path && is_standard_input(name) && !spool) {
-            spool = temporary_file();
-            char block[1 << 16];
-            for (std::size_t got; spool && (got = std::fread(block, 1, sizeof block, stdin)) > 0;)
-                if (std::fwrite(block, 1, got, spool) != got) {
-                    std::fclose(spool);
-                    spool = nullptr;
-                }
-            if (!spool || std::ferror(stdin)) {
+        if ((units_from_file || options.linearize_path || (options.plan && options.csv_path)) &&
+            is_standard_input(name) && !spool) {
+            if (!(spool = spooled_standard_input())) {
                 std::fprintf(err, "toolaxis: cannot keep standard input for a second reading\n");
                 return EXIT_USAGE;
             }
             total += std::ftell(spool);
         }
     }
+    const auto opened = [&](const char *name) {
+        const bool spooled = spool && is_standard_input(name);
+        if (spooled)
+            std::rewind(spool);
+        return spooled ? spool : open_input(name);
+    };
+    const auto closed = [&](const char *name, std::FILE *in) {
+        if (in != spool)
+            close_input(name, in);
+    };
+    // The unit: given, else the first UNITS/ record, else the first
+    // FEDRAT/ that names one, else the machine's.
+    bool inch = options.units == UNITS_INCH;
+    const char *units_from = "--units";
+    if (units_from_file) {
+        cl_units units;
+        for (std::size_t n = 0; n < names.size() && units.source == UNITS_UNKNOWN; ++n) {
+            std::FILE *in = opened(names[n]);
+            if (!in) {
+                std::fprintf(err, "toolaxis: cannot open %s: %s\n", names[n], std::strerror(errno));
+                return EXIT_USAGE;
+            }
+            const bool read = scan_units(in, units);
+            closed(names[n], in);
+            if (!read) {
+                std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(names[n]));
+                return EXIT_USAGE;
+            }
+        }
+        inch = units.source == UNITS_RECORD ? units.inch
+               : units.fedrat_found         ? units.fedrat_inch
+                                            : options.target->geometry.inch;
+        units_from = units.source == UNITS_RECORD ? "the UNITS record"
+                     : units.fedrat_found         ? "the FEDRAT record"
+                                                  : "the machine";
+    }
+    const placement place = placement_of(*options.target, inch, options.tool_length,
+                                         options.origin_given ? &options.origin : nullptr);
+    const double tolerance = !std::isnan(options.tolerance) ? options.tolerance : inch ? 0.0004 : 0.01;
+    const placement *followed = options.positions ? &place : nullptr;
+
+    std::FILE *csv = nullptr;
+    if (options.csv_path && !(csv = open_file(options.csv_path, "wb"))) {
+        std::fprintf(err, "toolaxis: cannot write %s: %s\n", options.csv_path, std::strerror(errno));
+        return EXIT_USAGE;
+    }
+    // The linearized copy reads the input on its own, beside the check.
+    std::FILE *linearized = nullptr;
+    std::vector<std::FILE *> copied;
+    const auto close_copied = [&] {
+        for (std::size_t n = 0; n < copied.size(); ++n)
+            if (copied[n] && !is_standard_input(names[n]))
+                close_input(names[n], copied[n]);
+            else if (copied[n])
+                std::fclose(copied[n]);
+        copied.clear();
+    };
+    if (options.linearize_path) {
+        for (const char *name : names) {
+            std::FILE *in = is_standard_input(name) ? copy_of(spool) : open_input(name);
+            copied.push_back(in);
+            if (!in) {
+                close_copied();
+                std::fprintf(err, "toolaxis: cannot open %s: %s\n", shown_name(name), std::strerror(errno));
+                return EXIT_USAGE;
+            }
+        }
+        if (!(linearized = open_file(options.linearize_path, "wb"))) {
+            close_copied();
+            std::fprintf(err, "toolaxis: cannot write %s: %s\n", options.linearize_path, std::strerror(errno));
+            return EXIT_USAGE;
+        }
+    }
+    std::unique_ptr<cl_copy> copy(linearized ? new cl_copy(linearized, copied, options.digits) : nullptr);
+
     progress_line progress(options.progress, err, options.plan && options.csv_path ? 2 * total : total);
     long long done = 0;
     const auto read_all = [&](checker &check) {
         for (std::size_t n = 0; n < names.size(); ++n) {
-            const bool spooled = spool && is_standard_input(names[n]);
-            std::FILE *in = spooled ? spool : open_input(names[n]);
-            if (spooled)
-                std::rewind(spool);
+            std::FILE *in = opened(names[n]);
             if (!in) {
                 progress.clear();
                 std::fprintf(err, "toolaxis: cannot open %s: %s\n", names[n], std::strerror(errno));
@@ -844,9 +1067,11 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
             check.file(shown_name(names[n]), static_cast<int>(n));
             cl_reader reader(in);
             cl_record record;
-            read_ahead taking(check, progress, done);
+            read_ahead taking(check, progress, done, followed != nullptr);
             record_batch *filling = &taking.filling();
+            long found = 0; // records of a CL file
             while (reader.next(record)) {
+                found += is_cl_record(record);
                 filling->add(record);
                 if (filling->full()) {
                     filling->bytes = reader.bytes_read();
@@ -858,11 +1083,15 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
             taking.end();
             done += reader.bytes_read();
             const bool failed = reader.failed();
-            if (!spooled)
-                close_input(names[n], in);
+            closed(names[n], in);
             if (failed) {
                 progress.clear();
                 std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(names[n]));
+                return EXIT_USAGE;
+            }
+            if (found == 0) {
+                progress.clear();
+                std::fprintf(err, "toolaxis: %s: no CL records\n", shown_name(names[n]));
                 return EXIT_USAGE;
             }
         }
@@ -872,9 +1101,12 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
     // which wants every record's numbers, it is followed there too, each
     // move once its pose is settled; else the files are read again.
     path_plan plan(*options.target, options.max_step, options.from_given ? &options.from : nullptr);
+    if (followed)
+        plan.follow_tip(followed);
     const bool again = options.plan && options.csv_path;
-    checker survey(options, again ? nullptr : err, nullptr, SURVEY, &plan);
-    checker check(options, options.plan && !again ? nullptr : err, csv, options.plan ? FOLLOW : NEAREST, &plan);
+    checker survey(options, again ? nullptr : err, nullptr, SURVEY, &plan, followed, tolerance, nullptr);
+    checker check(options, options.plan && !again ? nullptr : err, csv, options.plan ? FOLLOW : NEAREST, &plan,
+                  followed, tolerance, copy.get());
     plan_follower follower(*options.target, plan, again ? nullptr : &check);
     int status = EXIT_FINE;
     if (options.plan) {
@@ -899,6 +1131,14 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
             status = EXIT_USAGE;
         }
     }
+    if (copy) {
+        const bool failed = !copy->finish() || std::fclose(linearized) != 0;
+        close_copied();
+        if (failed && status == EXIT_FINE) {
+            std::fprintf(err, "toolaxis: cannot write %s\n", options.linearize_path);
+            status = EXIT_USAGE;
+        }
+    }
     if (status != EXIT_FINE)
         return status;
     if (options.plot_path) {
@@ -913,7 +1153,8 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
             return EXIT_USAGE;
         }
     }
-    check.summary(out, names, options.plan ? &survey : nullptr);
+    const std::string tool = followed ? tool_line(place, inch, units_from) : "";
+    check.summary(out, names, options.plan ? &survey : nullptr, followed ? tool.c_str() : nullptr);
     if (std::fflush(out) != 0) {
         std::fprintf(err, "toolaxis: cannot write the output: %s\n", std::strerror(errno));
         return EXIT_USAGE;

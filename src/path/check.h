@@ -3,6 +3,7 @@
 // counted, a summary, and optionally a CSV row per move and a plot.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -18,7 +19,17 @@ struct check_options {
     const char *plot_path; // null: no plot
     bool progress;         // draw a progress line on standard error
     bool plan;             // choose the poses over the whole path
+    // The tip followed too: positions, linear travel, deviation.
+    bool positions = false;
+    double tool_length = 0;  // in the unit worked in
+    bool origin_given = false;
+    vec3 origin = {};        // instead of the machine's, in the unit worked in
+    int units = 0;           // UNITS_FROM_FILE, UNITS_MM, UNITS_INCH
+    double tolerance = NAN;  // NaN: 0.01 mm or 0.0004 inch
+    bool tcp = false;        // the control keeps the tip on the line
+    const char *linearize_path = nullptr; // null: no copy with moves split
 };
+enum { UNITS_FROM_FILE, UNITS_MM, UNITS_INCH };
 
 // Within this many degrees of the pole a path swings the second axis.
 inline constexpr double POLE_ZONE = 5;

@@ -50,7 +50,9 @@ void classify(cl_record &r, std::string_view text)
              : same_word(r.major, "RAPID")          ? RAPID_RECORD
              : same_word(r.major, "TOOL PATH")      ? OPERATION_START
              : same_word(r.major, "END-OF-PATH")    ? OPERATION_END
+             : same_word(r.major, "CIRCLE")         ? CIRCLE_RECORD
                                                     : OTHER_RECORD;
+    r.slash = slash != std::string_view::npos;
 }
 
 } // namespace
@@ -102,7 +104,7 @@ namespace {
 // Numbers as CAM systems write them, "1.5,-2,+.25": read straight through.
 // Anything else (spaces inside a number, a fault) is left to the careful
 // reading below; -1 then.
-int read_plain_motion(std::string_view arguments, double (&numbers)[6])
+int read_plain_motion(std::string_view arguments, double *numbers, int room)
 {
     const char *at = arguments.data(), *const end = at + arguments.size();
     int count = 0;
@@ -113,7 +115,7 @@ int read_plain_motion(std::string_view arguments, double (&numbers)[6])
             ++at;
         double value;
         const auto r = read_double(at, end, value);
-        if (r.ec != std::errc() || !std::isfinite(value) || count == 6)
+        if (r.ec != std::errc() || !std::isfinite(value) || count == room)
             return -1;
         numbers[count++] = value;
         at = r.ptr;
@@ -128,9 +130,9 @@ int read_plain_motion(std::string_view arguments, double (&numbers)[6])
 
 } // namespace
 
-int read_motion(std::string_view arguments, double (&numbers)[6], row_fault &fault)
+int read_motion(std::string_view arguments, double *numbers, int room, row_fault &fault)
 {
-    const int plain = read_plain_motion(arguments, numbers);
+    const int plain = read_plain_motion(arguments, numbers, room);
     if (plain >= 0)
         return plain;
     int count = 0;
@@ -159,7 +161,7 @@ int read_motion(std::string_view arguments, double (&numbers)[6], row_fault &fau
         double value;
         if (!read_number(text, value, fault))
             return -1;
-        if (count < 6)
+        if (count < room)
             numbers[count] = value;
         ++count;
         if (comma == std::string_view::npos)
@@ -167,4 +169,24 @@ int read_motion(std::string_view arguments, double (&numbers)[6], row_fault &fau
         at = comma + 1;
     }
     return count;
+}
+
+bool is_cl_record(const cl_record &r)
+{
+    if (r.kind != OTHER_RECORD)
+        return true;
+    // The records written without a '/'.
+    const std::string_view first = r.major.substr(0, r.major.find_first_of(" \t"));
+    for (const char *word : {"PARTNO", "PPRINT", "INSERT", "REMARK", "FINI", "END", "STOP"})
+        if (same_word(first, word))
+            return true;
+    if (!r.slash || r.major.empty())
+        return false;
+    for (char c : r.major) {
+        const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '_' || c == ' ';
+        if (!word)
+            return false;
+    }
+    return true;
 }

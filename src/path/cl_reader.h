@@ -8,7 +8,7 @@
 
 #include "cli/rows.h"
 
-enum record_kind { OTHER_RECORD, MOTION_RECORD, RAPID_RECORD, OPERATION_START, OPERATION_END };
+enum record_kind { OTHER_RECORD, MOTION_RECORD, RAPID_RECORD, OPERATION_START, OPERATION_END, CIRCLE_RECORD };
 
 struct cl_record {
     long line;              // where the record starts
@@ -17,6 +17,7 @@ struct cl_record {
     std::string_view major; // as written, trimmed
     std::string_view arguments;
     bool cut_short;         // continued past the end of the file, or too long
+    bool slash;             // a '/' follows the major word
 };
 
 class cl_reader {
@@ -31,6 +32,10 @@ private:
     std::string joined_; // a continued record; keeps its room from record to record
 };
 
-// A motion record's numbers: 3 (a position) or 6 (with the tool axis).
-// Returns the count, or -1 with the fault.
-int read_motion(std::string_view arguments, double (&numbers)[6], row_fault &fault);
+// A record's numbers, up to `room` kept: 3 (a position) or 6 (with the
+// tool axis) of a motion record. Returns the count, or -1 with the fault.
+int read_motion(std::string_view arguments, double *numbers, int room, row_fault &fault);
+
+// Whether a record is one of a CL file: a motion, rapid or operation
+// record, or a word of letters, digits, '-' and '_' before a '/'.
+bool is_cl_record(const cl_record &r);

@@ -109,7 +109,8 @@ inline plan_cost path_plan::step(const state &from, angle_pair to, const plan_mo
     const auto turned = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? 0 : std::fabs(b - a); };
     const double first = turned(from.pose.first, to.first), second = turned(from.pose.second, to.second);
     const bool started = !std::isnan(from.pose.first) || !std::isnan(from.pose.second);
-    c.outside += move.outside;
+    double over[3];
+    c.outside += move.outside || (place_ && move.tip && linear_excess(*place_, position_of(m_, *place_, *move.tip, to), over));
     if (!move.rapid) {
         c.jumps += started && (first > max_step_ || second > max_step_);
         c.feed_travel += first + second;

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/kinematics.h"
+#include "geometry/pose.h"
 
 struct plan_move {
     const angle_pair *poses; // candidates, in the inverse's order
@@ -26,6 +26,7 @@ struct plan_move {
     bool outside;            // they exceed the travel
     bool pole;               // the x angle is free: it keeps the one before
     bool rapid;
+    const vec3 *tip = nullptr; // where the tip is, when the slides' travel counts
 };
 
 // The candidates of a move, from its inverse answer.
@@ -53,6 +54,8 @@ public:
     void add(const plan_move &move);
     void finish();
     plan_cost cost() const { return best_; }
+    // A pose whose slides lie outside their travel counts as outside.
+    void follow_tip(const placement *place) { place_ = place; }
 
     // How many of the moves added have their candidate chosen.
     std::size_t settled() const { return settled_; }
@@ -74,6 +77,7 @@ private:
     bool first_of_two(const plan_cost &a, const plan_cost &b) const;
 
     const machine_record &m_;
+    const placement *place_ = nullptr;
     double max_step_;
     bool continuing_[2]; // the axis continues: endless, or wider than the turns listed
     angle_pair from_;

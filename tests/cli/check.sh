@@ -71,8 +71,13 @@ has "malformed: every record has its row" "$work/bad.csv" "3,,,,,,,,,error,,"
 [ "$(wc -l <"$work/bad.csv")" = 9 ] || fail "malformed: CSV rows"
 grep -q '^problems   outside 0, unreachable 0, error 7, ' "$work/out" || fail "malformed: error count"
 
-run "an empty file" 0 -m 3 "$paths/empty.cls"
-has "empty" "$work/out" "moves      0: 0 rapid, 0 feed; 0 operations"
+# No CL record at all is no toolpath: an error, not "fine".
+run "an empty file" 2 -m 3 "$paths/empty.cls"
+has "empty" "$work/err" "toolaxis: $paths/empty.cls: no CL records"
+printf 'hello\nthis is no toolpath\n' >"$work/prose.txt"
+run "a text that is no CL file" 2 -m 3 "$work/prose.txt"
+has "prose" "$work/err" "toolaxis: $work/prose.txt: no CL records"
+[ ! -s "$work/out" ] || fail "no CL records: a summary was written"
 run "a file without motion" 0 -m 3 "$paths/no_motion.cls"
 has "no motion" "$work/out" "moves      0: 0 rapid, 0 feed; 1 operation: EMPTY"
 run "CR LF line ends" 0 -m 3 --from 0,90 --csv "$work/crlf.csv" "$paths/crlf.cls"
@@ -85,7 +90,14 @@ has "continued at end" "$work/err" "toolaxis: $paths/continued_at_end.cls:2: the
 { printf 'PAINT/'; head -c 1000000 /dev/zero | tr '\0' 'x'; printf '\nGOTO/1,2,3,0,0,1\nGOTO/1,2,3,%*s0,0,1\n' 1000000 ''; } >"$work/long.cls"
 run "1 MB lines" 0 -m 3 "$work/long.cls"
 has "long lines" "$work/out" "moves      2: 0 rapid, 2 feed; 0 operations"
-run "standard input" 0 -m 3 - <"$paths/empty.cls"
+run "standard input without CL records" 2 -m 3 - <"$paths/empty.cls"
+has "standard input" "$work/err" "toolaxis: <stdin>: no CL records"
+run "standard input" 0 -m 3 --from 0,90 - <"$paths/realistic.cls"
+has "standard input moves" "$work/out" "moves      23: 2 rapid, 21 feed; 2 operations: VARIABLE_CONTOUR, FINISH_WALL"
+# Line numbers are whole numbers in the CSV, however large.
+{ yes '$$ comment' | head -n 99999; echo 'GOTO/1,2,3,0,0,1'; } >"$work/late.cls"
+run "a move on line 100000" 0 -m 3 --csv "$work/late.csv" "$work/late.cls"
+grep -q '^100000,1,2,3,0,0,1,' "$work/late.csv" || { fail "line 100000 in the CSV"; tail -1 "$work/late.csv"; }
 
 # Jump causes: the tool axis itself turning more than the step.
 run "the tool axis turns 12 degrees in one move" 1 -m 3 --csv "$work/axis.csv" "$paths/axis_turn.cls"

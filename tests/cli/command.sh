@@ -180,8 +180,8 @@ check "missing machine" 2 "" "" "machine is required" -- inverse 0 0 1
 check "unknown machine lists the ids" 2 "" "" "unknown machine 'dmu-51'.*dmu-50ev.*spherical" -- inverse -m dmu-51 0 0 1
 check "bad --digits" 2 "" "" "digits" -- forward -m 3 --digits x 0 0
 check "bad --from" 2 "" "" "from: expected FIRST,SECOND" -- inverse -m 3 --from 12 0 0 1
-check "a query of two numbers for the inverse" 2 "" "" "^toolaxis: inverse takes 3 numbers, I J K, got 2$" -- inverse -m 3 1 1
-check "a query of three angles" 2 "" "" "^toolaxis: forward takes 2 angles, FIRST SECOND, got 3$" -- forward -m 3 1 2 3
+check "a query of two numbers for the inverse" 2 "" "" "^toolaxis: inverse takes 3 numbers, I J K, or 6, X Y Z I J K, got 2$" -- inverse -m 3 1 1
+check "a query of three angles" 2 "" "" "^toolaxis: forward takes 2 angles, FIRST SECOND, or 5, X Y Z FIRST SECOND, got 3$" -- forward -m 3 1 2 3
 check "unreadable file" 2 "" "i,j,k,A,C,status" "cannot open $work/missing.csv" -- inverse -m 3 "$work/missing.csv"
 
 out=$("$toolaxis" machines)

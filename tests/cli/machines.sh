@@ -133,7 +133,7 @@ out=$("$toolaxis" machines --show "$work/names.toml" | grep '^name')
 bad "TOML syntax" 'id = "m'$'\n' "1:[0-9]+: .*"
 bad "unknown key, suggested" "$head${a_c/axis = \[0, 0, 1\]/axis = [0, 0, 1]
 travle = [0, 1]}" "12:1: unknown key 'travle' in \[second\]; did you mean 'travel'\?"
-bad "unknown table" "$head$a_c"$'\n[third]\nletter = "B"\n' "13:2: unknown table \[third\]; a machine has \[first\] and \[second\]"
+bad "unknown table" "$head$a_c"$'\n[third]\nletter = "B"\n' "13:2: unknown table \[third\]; a machine has \[first\], \[second\] and \[linear\]"
 bad "key of the wrong type" "id = 5
 name = \"M\"
 $a_c" "1:6: 'id' must be a string"

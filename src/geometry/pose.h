@@ -1,0 +1,37 @@
+// The whole pose: where the tool tip is, not only where it points. The
+// machine position M (X, Y, Z) names the spindle's gauge point; the tool
+// of length L points from its tip toward the spindle, so at the zero pose
+// the tip lies at -L tool from M. The head's axes turn the tool about
+// lines through their points, which move with M; the table's turn the
+// part about lines fixed in the machine, the other way. In the part's
+// coordinates the tip is q = T^-1 (M + H(-L tool)) - origin.
+#pragma once
+
+#include "geometry/kinematics.h"
+
+inline constexpr double MM_PER_INCH = 25.4;
+
+// A machine's geometry in the unit a command works in, and the tool length.
+struct placement {
+    vec3 origin;
+    vec3 point[2];
+    double tool_length;
+    linear_travel linear[3];
+};
+// inch: the unit worked in; origin: given instead of the machine's, or null.
+placement placement_of(const machine_record &m, bool inch, double tool_length, const vec3 *origin);
+
+// The tip in part coordinates, at a machine position and angles.
+vec3 tip_of(const machine_record &m, const placement &p, const vec3 &position, angle_pair angles);
+// The machine position that puts the tip at `tip` with these angles.
+vec3 position_of(const machine_record &m, const placement &p, const vec3 &tip, angle_pair angles);
+
+// How far each coordinate of a position lies beyond its travel, signed
+// (below the lower bound negative); 0 inside. Whether any does.
+bool linear_excess(const placement &p, const vec3 &position, double (&over)[3]);
+
+// The largest distance of the tip from the straight segment between its
+// ends while the machine moves position and angles linearly together from
+// one pose to the other; exact to within `within`.
+double deviation(const machine_record &m, const placement &p, const vec3 &from_position, angle_pair from,
+                 const vec3 &to_position, angle_pair to, double within);

@@ -1,0 +1,50 @@
+// --linearize: a copy of the CL input with the feed moves whose tip leaves
+// the line beyond the tolerance split by inserted GOTO records.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/rows.h"
+#include "geometry/pose.h"
+
+// The inserted points of a split move: tips on the segment, tool axes on
+// the great circle, each part within the tolerance with the poses the
+// inverse gives (continuing from the pose before); the fewest equal parts
+// that do. from: the pose before; to_axis need not be of unit length.
+// False when no split of up to MOST_PARTS parts does.
+inline constexpr int MOST_PARTS = 1000;
+struct split_point {
+    vec3 tip, axis;
+};
+bool split_move(const machine_record &m, const placement &p, const vec3 &from_tip, const vec3 &from_axis,
+                const vec3 &from_position, angle_pair from, const vec3 &to_tip, const vec3 &to_axis,
+                double tolerance, std::vector<split_point> &points);
+
+// The input copied byte for byte, the inserted records placed before the
+// record of the move they split, each with that record's line ending.
+class cl_copy {
+public:
+    // inputs: the files read as one path, in order (opened when reached).
+    cl_copy(std::FILE *out, std::vector<std::FILE *> inputs, int digits);
+    void insert(int file, long line, const std::vector<split_point> &points);
+    // The rest of every file; false when a file could not be read or the
+    // output refused a byte.
+    bool finish();
+    long inserted() const { return inserted_; }
+
+private:
+    bool fill();
+    void copy_lines_before(long line);
+    void reach(int file);
+
+    out_buffer out_;
+    std::vector<std::FILE *> inputs_;
+    int file_ = -1;
+    long line_ = 1; // the line about to be copied
+    std::vector<char> buffer_;
+    std::size_t start_ = 0, end_ = 0;
+    bool failed_ = false;
+    long inserted_ = 0;
+};

@@ -1,0 +1,167 @@
+#include "path/positions.h"
+
+#include <cmath>
+
+#include "cli/rows.h"
+
+namespace {
+
+const char *const LINEAR_LETTERS[3] = {"X", "Y", "Z"};
+constexpr double PI = 3.14159265358979323846;
+
+double coordinate(const vec3 &v, int a)
+{
+    return a == 0 ? v.i : a == 1 ? v.j : v.k;
+}
+
+vec3 minus(const vec3 &a, const vec3 &b)
+{
+    return {a.i - b.i, a.j - b.j, a.k - b.k};
+}
+
+vec3 plus(const vec3 &a, const vec3 &b)
+{
+    return {a.i + b.i, a.j + b.j, a.k + b.k};
+}
+
+vec3 times(const vec3 &v, double f)
+{
+    return {v.i * f, v.j * f, v.k * f};
+}
+
+} // namespace
+
+void tip_follow::use(const vec3 &position, double (&over)[3])
+{
+    double here[3];
+    linear_excess(p_, position, here);
+    for (int a = 0; a < 3; ++a) {
+        const double v = coordinate(position, a);
+        low_[a] = std::fmin(low_[a], v), high_[a] = std::fmax(high_[a], v);
+        if (std::fabs(here[a]) > std::fabs(over[a]))
+            over[a] = here[a];
+    }
+}
+
+// The machine position along the arc, the angles held: the part turned
+// rigidly, so it too runs on a circle; each coordinate's extremes lie
+// where its derivative vanishes.
+void tip_follow::arc_extremes(const vec3 &from, const vec3 &to, const arc_record &arc, angle_pair angles,
+                              double (&over)[3])
+{
+    vec3 k = arc.axis;
+    const double size = std::sqrt(dot(k, k));
+    if (!(size > 0))
+        return;
+    k = times(k, 1 / size);
+    const vec3 start = minus(from, arc.centre), end = minus(to, arc.centre);
+    const vec3 u_full = minus(start, times(k, dot(start, k)));
+    const double radius = std::sqrt(dot(u_full, u_full));
+    if (!(radius > 0) || !std::isfinite(radius))
+        return;
+    const vec3 u = times(u_full, 1 / radius), v = cross(k, u);
+    const vec3 e = minus(end, times(k, dot(end, k)));
+    double span = std::atan2(dot(e, v), dot(e, u));
+    if (span <= 0)
+        span += 2 * PI; // back at the start: a whole circle
+    const vec3 plane = plus(arc.centre, times(k, dot(start, k)));
+    const auto at = [&](double phi) {
+        return position_of(m_, p_, plus(plane, plus(times(u, radius * std::cos(phi)), times(v, radius * std::sin(phi)))),
+                           angles);
+    };
+    // The angles held, the position is affine in the tip: each coordinate
+    // is a cos phi + b sin phi + c, whose extremes lie at atan2(b, a) and
+    // half a turn on.
+    const vec3 p0 = at(0), p90 = at(PI / 2), p180 = at(PI);
+    for (int a = 0; a < 3; ++a) {
+        const double mid = (coordinate(p0, a) + coordinate(p180, a)) / 2;
+        const double phi = std::atan2(coordinate(p90, a) - mid, coordinate(p0, a) - mid);
+        for (double f : {phi, phi + PI}) {
+            f = std::fmod(f + 2 * PI, 2 * PI);
+            if (f > 0 && f < span)
+                use(at(f), over);
+        }
+    }
+}
+
+tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const vec3 &tip, angle_pair angles,
+                                         const arc_record *arc)
+{
+    move_result r;
+    r.position = position_of(m_, p_, tip, angles);
+    r.deviation = NAN;
+    double over[3] = {};
+    use(r.position, over);
+    if (arc && has_before_)
+        arc_extremes(tip_, tip, *arc, angles, over);
+    r.outside = over[0] != 0 || over[1] != 0 || over[2] != 0;
+    if (r.outside) {
+        int worst = 0;
+        for (int a = 0; a < 3; ++a) {
+            outside_by_axis_[a] += over[a] != 0;
+            if (std::fabs(over[a]) > std::fabs(over[worst]))
+                worst = a;
+        }
+        if (outside_ < SHOWN) {
+            const double bound = over[worst] > 0 ? p_.linear[worst].upper : p_.linear[worst].lower;
+            outside_shown_[outside_] = {file, line, worst, bound + over[worst], over[worst]};
+        }
+        ++outside_;
+    }
+    if (!rapid && !arc && !tcp_ && has_before_) {
+        r.deviation = deviation(m_, p_, position_, angles_, r.position, angles, tolerance_ / 100);
+        ++measured_;
+        if (r.deviation > largest_)
+            largest_ = r.deviation, largest_file_ = file, largest_line_ = line;
+        if (r.deviation > tolerance_) {
+            if (beyond_ < SHOWN_DEVIATIONS)
+                beyond_shown_[beyond_] = {file, line, r.deviation};
+            ++beyond_;
+        }
+    }
+    has_before_ = true;
+    tip_ = tip, position_ = r.position, angles_ = angles;
+    return r;
+}
+
+void tip_follow::used_lines(std::FILE *out) const
+{
+    for (int a = 0; a < 3; ++a) {
+        std::fprintf(out, "%s used     ", LINEAR_LETTERS[a]);
+        if (low_[a] <= high_[a])
+            std::fprintf(out, "%.3f .. %.3f", low_[a], high_[a]);
+        else
+            std::fprintf(out, "none");
+        if (p_.linear[a].bounded)
+            std::fprintf(out, " of its travel %g .. %g\n", p_.linear[a].lower, p_.linear[a].upper);
+        else
+            std::fprintf(out, " (no travel limits)\n");
+    }
+}
+
+void tip_follow::problem_lines(std::FILE *out, const std::vector<const char *> &files) const
+{
+    const auto name = [&](int file) { return shown_name(files[static_cast<std::size_t>(file)]); };
+    std::fprintf(out, "linear     outside %ld (X %ld, Y %ld, Z %ld)\n", outside_, outside_by_axis_[0],
+                 outside_by_axis_[1], outside_by_axis_[2]);
+    for (long n = 0; n < outside_ && n < SHOWN; ++n) {
+        const outside_example &e = outside_shown_[n];
+        std::fprintf(out, "  outside     %s:%ld  %s %.3f, %.3f beyond its travel\n", name(e.file), e.line,
+                     LINEAR_LETTERS[e.axis], e.value, std::fabs(e.over));
+    }
+    if (tcp_) {
+        std::fprintf(out, "deviation  not measured: the control keeps the tip on the line (--tcp)\n");
+        return;
+    }
+    if (measured_ == 0) {
+        std::fprintf(out, "deviation  none measured\n");
+        return;
+    }
+    std::fprintf(out, "deviation  max %.4f at %s:%ld; %ld feed move%s beyond %g\n", largest_, name(largest_file_),
+                 largest_line_, beyond_, beyond_ == 1 ? "" : "s", tolerance_);
+    for (long n = 0; n < beyond_ && n < SHOWN_DEVIATIONS; ++n)
+        std::fprintf(out, "  deviation   %s:%ld  %.4f\n", name(beyond_shown_[n].file), beyond_shown_[n].line,
+                     beyond_shown_[n].deviation);
+    if (beyond_ > SHOWN_DEVIATIONS)
+        std::fprintf(out, "  and %ld more\n", beyond_ - SHOWN_DEVIATIONS);
+}

@@ -1,0 +1,82 @@
+// The tool tip along a path: each move's machine position from the
+// inverse of the whole pose, the slides' travel over moves and arcs, and
+// how far the tip leaves the straight line on feed moves while the
+// machine moves its axes linearly together.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "geometry/pose.h"
+
+// An arc about a centre and axis, counter-clockwise about the axis.
+struct arc_record {
+    vec3 centre, axis;
+};
+
+class tip_follow {
+public:
+    tip_follow(const machine_record &m, const placement &p, double tolerance, bool tcp)
+        : m_(m), p_(p), tolerance_(tolerance), tcp_(tcp)
+    {
+    }
+
+    struct move_result {
+        vec3 position;
+        bool outside;     // of the linear travel, at its end or along its arc
+        double deviation; // NaN: none measured
+    };
+    // A move with angles: where the tip is and the pose it takes; arc:
+    // the move's arc from the tip before, or null.
+    move_result move(int file, long line, bool rapid, const vec3 &tip, angle_pair angles, const arc_record *arc);
+    // A move without a pose: the next one has none before it.
+    void lost() { has_before_ = false; }
+
+    // The pose before the move about to be taken, for splitting it.
+    bool has_before() const { return has_before_; }
+    const vec3 &tip_before() const { return tip_; }
+    const vec3 &position_before() const { return position_; }
+    angle_pair angles_before() const { return angles_; }
+
+    bool any_problem() const { return outside_ > 0 || beyond_ > 0; }
+    // The summary's lines: the slides used, after the rotary axes; the
+    // tool line; the moves outside and those that deviate.
+    void used_lines(std::FILE *out) const;
+    void problem_lines(std::FILE *out, const std::vector<const char *> &files) const;
+    double tolerance() const { return tolerance_; }
+
+private:
+    void use(const vec3 &position, double (&over)[3]);
+    void arc_extremes(const vec3 &from, const vec3 &to, const arc_record &arc, angle_pair angles,
+                      double (&over)[3]);
+
+    static constexpr int SHOWN = 3, SHOWN_DEVIATIONS = 10;
+    struct outside_example {
+        int file;
+        long line;
+        int axis;
+        double value, over;
+    };
+    struct deviation_example {
+        int file;
+        long line;
+        double deviation;
+    };
+
+    const machine_record &m_;
+    const placement p_;
+    const double tolerance_;
+    const bool tcp_;
+    bool has_before_ = false;
+    vec3 tip_ = {}, position_ = {};
+    angle_pair angles_ = {};
+    double low_[3] = {INFINITY, INFINITY, INFINITY}, high_[3] = {-INFINITY, -INFINITY, -INFINITY};
+    long outside_ = 0, outside_by_axis_[3] = {};
+    outside_example outside_shown_[SHOWN] = {};
+    long measured_ = 0, beyond_ = 0;
+    double largest_ = -1;
+    int largest_file_ = 0;
+    long largest_line_ = 0;
+    deviation_example beyond_shown_[SHOWN_DEVIATIONS] = {};
+};
