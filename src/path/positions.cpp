@@ -157,10 +157,12 @@ void tip_follow::problem_lines(std::FILE *out, const std::vector<const char *> &
         std::fprintf(out, "deviation  none measured\n");
         return;
     }
-    std::fprintf(out, "deviation  max %.4f at %s:%ld; %ld feed move%s beyond %g\n", largest_, name(largest_file_),
-                 largest_line_, beyond_, beyond_ == 1 ? "" : "s", tolerance_);
+    // Two decimals finer than the tolerance, at least four.
+    const int decimals = tolerance_ >= 1e-3 ? 4 : 2 + static_cast<int>(std::ceil(-std::log10(tolerance_)));
+    std::fprintf(out, "deviation  max %.*f at %s:%ld; %ld feed move%s beyond %g\n", decimals, largest_,
+                 name(largest_file_), largest_line_, beyond_, beyond_ == 1 ? "" : "s", tolerance_);
     for (long n = 0; n < beyond_ && n < SHOWN_DEVIATIONS; ++n)
-        std::fprintf(out, "  deviation   %s:%ld  %.4f\n", name(beyond_shown_[n].file), beyond_shown_[n].line,
+        std::fprintf(out, "  deviation   %s:%ld  %.*f\n", name(beyond_shown_[n].file), beyond_shown_[n].line, decimals,
                      beyond_shown_[n].deviation);
     if (beyond_ > SHOWN_DEVIATIONS)
         std::fprintf(out, "  and %ld more\n", beyond_ - SHOWN_DEVIATIONS);

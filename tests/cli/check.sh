@@ -273,4 +273,100 @@ grep -q 'moves/s' "$work/tty" || fail "no progress line on a terminal"
 grep -q $'\r\033\[K' "$work/tty" || fail "the progress line is not cleared"
 grep -q '^moves      45000: ' <(tr -d '\r' <"$work/tty") || fail "summary after the progress line"
 
+## The tip: machine positions, slide travel, arcs, deviation, --linearize.
+machines=$here/machines
+tilting=$machines/tilting-table.toml
+
+# A table tilting 10 degrees about X, the tip 200 from it on the part: the
+# machine moves its axes in a straight line, the tip leaves the point by
+# the sagitta, 200 (1 - cos 5) = 0.7611. Nine equal parts of 10/9 degrees
+# stay within 0.01 (0.0094), eight would not (0.0119): 8 records inserted.
+run "a table tilting under a tip off its axis" 1 -m "$tilting" --max-step 20 --csv "$work/sagitta.csv" \
+  --linearize "$work/sagitta.cls" "$paths/sagitta.cls"
+has "sagitta" "$work/out" "deviation  max 0.7611 at $paths/sagitta.cls:3; 1 feed move beyond 0.01"
+has "sagitta listed" "$work/out" "  deviation   $paths/sagitta.cls:3  0.7611"
+has "sagitta slides" "$work/out" "Y used     0.000 .. 34.730 of its travel -40 .. 40"
+has "sagitta tool" "$work/out" "tool       length 0, origin 0, 0, 0, units mm (from the machine)"
+has "sagitta inserted" "$work/out" "linearize  8 records inserted into $work/sagitta.cls"
+has "sagitta: rotary problems as before" "$work/out" "problems   outside 0, unreachable 0, error 0, jump 0 (pole 0, limit 0, branch 0, axis 0); pole moves 1"
+has "CSV with positions" "$work/sagitta.csv" "line,x,y,z,i,j,k,A,C,X,Y,Z,status,step,jump,deviation"
+has "first move: no deviation" "$work/sagitta.csv" "2,0,0,200,0,0,1,0,0,0,0,200,pole,,,"
+# Machine Y = 200 sin 10, Z = 200 cos 10.
+grep -q -E '^3,0,0,200,[^,]+,[^,]+,[^,]+,(9\.99999|10)[0-9.]*,0,0,34\.7296355[0-9]*,196\.9615506[0-9]*,ok,[0-9.]+,,0\.76106038' \
+  "$work/sagitta.csv" || { fail "sagitta CSV row"; cat "$work/sagitta.csv"; }
+[ "$(grep -c '^GOTO/0,0,200,' "$work/sagitta.cls")" = 10 ] || fail "linearized: 10 GOTO records"
+# Inserted as lines 3 to 10, before the record they split; the rest as it was.
+diff <(sed '3,10d' "$work/sagitta.cls") "$paths/sagitta.cls" >/dev/null \
+  || { fail "linearized: the input's own bytes changed"; diff "$work/sagitta.cls" "$paths/sagitta.cls"; }
+run "the linearized copy stays within the tolerance" 0 -m "$tilting" --max-step 20 --csv "$work/parts.csv" "$work/sagitta.cls"
+# Each inserted axis at its part's fraction of the turn: A by 10/9 degrees.
+python3 - "$work/parts.csv" <<'PY' || fail "inserted axes are not equal parts of the turn"
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+angles = [float(r["A"]) for r in rows]
+assert len(angles) == 10, angles
+assert all(abs(a - 10 * n / 9) < 1e-9 for n, a in enumerate(angles)), angles
+PY
+has "linearized check" "$work/out" "deviation  max 0.0094 at $work/sagitta.cls:5; 0 feed moves beyond 0.01"
+# A tolerance of 1 leaves the move whole; --tcp measures nothing.
+run "a wider tolerance" 0 -m "$tilting" --max-step 20 --tolerance 1 --linearize "$work/whole.cls" "$paths/sagitta.cls"
+cmp -s "$work/whole.cls" "$paths/sagitta.cls" || fail "nothing to split: the copy is not the input"
+has "nothing inserted" "$work/out" "linearize  0 records inserted into $work/whole.cls"
+run "--tcp" 0 -m "$tilting" --max-step 20 --tcp "$paths/sagitta.cls"
+has "tcp" "$work/out" "deviation  not measured: the control keeps the tip on the line (--tcp)"
+# CR LF line ends and standard input: inserted records take the record's ending.
+sed 's/$/\r/' "$paths/sagitta.cls" >"$work/sagitta_crlf.cls"
+run "linearize from standard input, CR LF" 1 -m "$tilting" --max-step 20 --linearize "$work/crlf_out.cls" - <"$work/sagitta_crlf.cls"
+[ "$(grep -c $'\r$' "$work/crlf_out.cls")" = 12 ] || fail "CR LF: every line of the copy ends in CR LF"
+run "the output is an input" 2 -m "$tilting" --linearize "$paths/sagitta.cls" "$paths/sagitta.cls"
+has "not written over" "$work/err" "toolaxis: $paths/sagitta.cls is an input; it will not be written over"
+
+# A fork head whose pivots lie at the tip turns the tool about it: the tip
+# stays on the line whatever the head does.
+run "a head pivoting at the tip" 0 -m "$machines/pivot-head.toml" --tool-length 120 --max-step 180 "$paths/pivot.cls"
+grep -q -E "^deviation  max 0\.0000 at $paths/pivot.cls:[0-9]+; 0 feed moves beyond 0.01$" "$work/out" || fail "pivot at the tip"
+
+# Arcs: their slide travel over the whole arc, not its ends (Y reaches 50
+# at the top of the first; the second, clockwise about -Z, passes over the
+# top too: 58.310 from its centre); no deviation.
+run "arcs reach past their ends" 1 -m "$tilting" --csv "$work/arc.csv" "$paths/arc.cls"
+has "arc Y" "$work/out" "Y used     -30.000 .. 58.310 of its travel -40 .. 40"
+has "arc X" "$work/out" "X used     -58.310 .. 58.310 of its travel -50 .. 150"
+has "arc outside" "$work/out" "linear     outside 2 (X 1, Y 2, Z 0)"
+has "arc listed" "$work/out" "  outside     $paths/arc.cls:4  Y 50.000, 10.000 beyond its travel"
+has "arc: no deviation" "$work/arc.csv" "4,-50,0,0,0,0,1,0,0,-50,0,0,outside,0,,"
+
+# On a table machine the two branches put the part on opposite sides: the
+# nearest choice from A 30, C 180 puts X at -100, beyond -50; the plan
+# takes the other branch.
+run "the nearest branch runs X past its end" 1 -m "$tilting" --from 30,180 "$paths/two_sides.cls"
+has "two sides: X" "$work/out" "X used     -100.000 .. -100.000 of its travel -50 .. 150"
+has "two sides: outside" "$work/out" "linear     outside 2 (X 2, Y 0, Z 0)"
+has "two sides: rotary fine" "$work/out" "problems   outside 0, unreachable 0, error 0, jump 0 (pole 0, limit 0, branch 0, axis 0); pole moves 0"
+run "the plan keeps the slides inside" 0 --plan -m "$tilting" --from 30,180 "$paths/two_sides.cls"
+has "plan: X" "$work/out" "X used     100.000 .. 100.000 of its travel -50 .. 150"
+has "plan: inside" "$work/out" "linear     outside 0 (X 0, Y 0, Z 0)"
+
+# The unit: --units, else UNITS/, else FEDRAT/, else the machine's; the
+# machine's millimetres are turned into inches.
+printf 'FEDRAT/MMPM,100\nUNITS/INCHES\nGOTO/1,0,0,0,0,1\n' >"$work/units.cls"
+printf 'FEDRAT/IPM,10\nGOTO/1,0,0,0,0,1\n' >"$work/fedrat.cls"
+printf 'GOTO/1,0,0,0,0,1\nUNITS/MM\n' >"$work/late_units.cls"
+run "UNITS/ before FEDRAT/" 0 -m "$tilting" "$work/units.cls"
+has "units record" "$work/out" "tool       length 0, origin 0, 0, 0, units inch (from the UNITS record)"
+has "units: travel in inches" "$work/out" "X used     1.000 .. 1.000 of its travel -1.9685 .. 5.90551"
+run "FEDRAT/ alone" 0 -m "$tilting" "$work/fedrat.cls"
+has "fedrat" "$work/out" "tool       length 0, origin 0, 0, 0, units inch (from the FEDRAT record)"
+run "UNITS/ after the motion" 0 -m "$tilting" "$work/late_units.cls"
+has "late units" "$work/out" "tool       length 0, origin 0, 0, 0, units mm (from the UNITS record)"
+run "--units wins" 0 -m "$tilting" --units mm --tool-length 5 --origin 1,2,3 - <"$work/units.cls"
+has "units given" "$work/out" "tool       length 5, origin 1, 2, 3, units mm (from --units)"
+has "units given: travel" "$work/out" "X used     2.000 .. 2.000 of its travel -50 .. 150"
+run "an origin that is not three numbers" 2 -m "$tilting" --origin 1,2 "$work/units.cls"
+has "bad origin" "$work/err" "toolaxis: --origin: expected X,Y,Z, got '1,2'"
+run "a tolerance of zero" 2 -m "$tilting" --tolerance 0 "$work/units.cls"
+# Without geometry the summary has no line of it.
+run "a built-in machine: no tip" 0 -m 3 --from 0,90 "$paths/realistic.cls"
+grep -q -E '^(X used|tool|linear|deviation) ' "$work/out" && fail "a machine without geometry shows the tip"
+
 [ "$failures" = 0 ] && echo "all check cases pass" || { echo "$failures failing"; exit 1; }

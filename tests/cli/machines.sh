@@ -183,6 +183,30 @@ bad "carrier naming neither" "id = \"m\"
 name = \"M\"
 carrier = \"third\"
 ${a_c/on = \"table\"/on = \"head\"}" "3:11: 'carrier' must be \"first\" or \"second\""
+# Where the axes and slides are.
+bad "origin of two numbers" "$head"'origin = [1, 2]'$'\n'"$a_c" "3:10: 'origin' must be three numbers"
+bad "origin not finite" "$head"'origin = [1, 2, inf]'$'\n'"$a_c" "3:10: 'origin' must be finite"
+bad "units unknown" "$head"'units = "cm"'$'\n'"$a_c" "3:9: 'units' must be \"mm\" or \"inch\""
+bad "point not finite" "$head${a_c/axis = \[1, 0, 0\]/axis = [1, 0, 0]
+point = [0, nan, 0]}" "7:9: 'point' must be finite"
+bad "point of strings" "$head${a_c/axis = \[0, 0, 1\]/axis = [0, 0, 1]
+point = \"centre\"}" "12:9: 'point' must be three numbers"
+bad "linear travel upside down" "$head$a_c"$'\n[linear]\nx = [5, -5]\n' "14:5: 'x' has its lower bound above its upper"
+bad "linear travel not finite" "$head$a_c"$'\n[linear]\nz = [0, inf]\n' "14:5: 'z' must be finite"
+bad "unknown key in [linear], suggested" "$head$a_c"$'\n[linear]\nxx = [0, 1]\n' "14:1: unknown key 'xx' in \[linear\]; did you mean 'x'\?"
+bad "linear not a table" "$head"'linear = 5'$'\n'"$a_c" "3:10: 'linear' must be a table: \[linear\]"
+# A machine with all of them reads back as itself.
+printf '%s%s' "$head"'units = "inch"
+origin = [1, -2.5, 3]
+' "${a_c/axis = \[1, 0, 0\]/axis = [1, 0, 0]
+point = [0, 0, 6]}"$'\n[linear]\nx = [-20, 20]\nz = [-1.5, 18]\n' >"$work/geometry.toml"
+"$toolaxis" machines --show "$work/geometry.toml" >"$work/shown.toml" || fail "show a machine with geometry"
+"$toolaxis" machines --show "$work/shown.toml" | tail -n +2 >"$work/again.toml"
+tail -n +2 "$work/shown.toml" | diff - "$work/again.toml" >/dev/null || fail "geometry does not read back"
+for line in 'units = "inch"' 'origin = [1, -2.5, 3]' 'point = [0, 0, 6]' 'point = [0, 0, 0]' 'x = [-20, 20]' 'z = [-1.5, 18]'; do
+  grep -q -x -F "$line" "$work/shown.toml" || fail "shown geometry lacks '$line'"
+done
+grep -q '^y = ' "$work/shown.toml" && fail "a travel left out is shown"
 bad "beyond ASCII outside quotes" "id = \"m\"
 name = 5°
 $a_c" "2:9: a character beyond ASCII outside a string or a comment"
