@@ -1,26 +1,27 @@
 #include "path/check.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/platform.h"
+#include "cli/rows.h"
 #include "path/cl_reader.h"
 #include "path/linearize.h"
 #include "path/plan.h"
-#include "cli/platform.h"
 #include "path/plot.h"
 #include "path/positions.h"
+#include "path/progress.h"
+#include "path/records.h"
 #include "path/relay.h"
+#include "path/spool.h"
+#include "path/survey.h"
 #include "path/units.h"
-#include "cli/rows.h"
 
 namespace {
 
@@ -57,233 +58,6 @@ struct move_answer {
     inverse_status status;
     direction_cosines direction;
     angle_pair chosen;
-};
-
-// The moves of a survey as the plan and its following take them, a batch
-// at a time: per move the tool axis in force, the line, whether it is
-// rapid or could not be read (the first reasons kept), and its inverse
-// answer with the plan's candidates. The answers are dropped while too many
-// moves wait to be followed, and then worked out again: they do not depend
-// on the pose before.
-struct move_batch {
-    static constexpr std::size_t SIZE = 16384;
-    enum : std::uint8_t { RAPID = 1, ERROR = 2 };
-    std::vector<direction_cosines> axes;
-    std::vector<std::uint32_t> lines;
-    std::vector<std::uint8_t> flags;
-    std::vector<std::pair<std::size_t, int>> files; // where a file starts: move, file index
-    std::vector<std::string> faults;
-    struct answer {
-        direction_cosines direction;
-        std::uint32_t first; // of its candidates in poses
-        inverse_status status;
-        std::uint8_t count;
-        bool outside, pole;
-    };
-    std::vector<answer> answers; // empty once dropped
-    std::vector<angle_pair> poses;
-    std::vector<vec3> tips;                            // when the tip is followed
-    std::vector<std::pair<std::size_t, arc_record>> arcs; // the moves that are arcs
-
-    std::size_t size() const { return axes.size(); }
-    void add_answer(const inverse_answer &a, const move_candidates &c)
-    {
-        answers.push_back({a.direction, static_cast<std::uint32_t>(poses.size()), a.status,
-                           static_cast<std::uint8_t>(c.count), c.outside, c.pole});
-        poses.insert(poses.end(), c.poses, c.poses + c.count);
-    }
-    void add_unread()
-    {
-        inverse_answer none = {};
-        none.status = INVERSE_ERROR;
-        add_answer(none, {});
-    }
-    plan_move candidates(std::size_t n) const
-    {
-        const answer &a = answers[n];
-        return {poses.data() + a.first, a.count, a.outside, a.pole, (flags[n] & RAPID) != 0,
-                tips.empty() ? nullptr : &tips[n]};
-    }
-    bool planned(std::size_t n) const { return !(flags[n] & ERROR) && answers[n].count > 0; }
-    void drop_answers()
-    {
-        std::vector<answer>().swap(answers);
-        std::vector<angle_pair>().swap(poses);
-    }
-    // Answers worked out again, for a batch whose were dropped: its second
-    // half beside the first.
-    void solve(const machine_record &m)
-    {
-        struct half {
-            const machine_record &m;
-            const move_batch &b;
-            std::size_t from;
-            move_batch out;
-        } second{m, *this, size() / 2, {}};
-        const auto work = [](void *given) {
-            half &h = *static_cast<half *>(given);
-            h.b.solve(h.m, h.from, h.b.size(), h.out);
-        };
-        beside *helper = start_beside(work, &second);
-        solve(m, 0, second.from, *this);
-        if (helper)
-            wait_beside(helper);
-        else
-            work(&second);
-        const std::uint32_t shift = static_cast<std::uint32_t>(poses.size());
-        for (answer a : second.out.answers) {
-            a.first += shift;
-            answers.push_back(a);
-        }
-        poses.insert(poses.end(), second.out.poses.begin(), second.out.poses.end());
-    }
-
-    // The answers of moves from..to, added to out's.
-    void solve(const machine_record &m, std::size_t from, std::size_t to, move_batch &out) const
-    {
-        inverse_answer a = {};
-        candidate_poses more = {};
-        move_candidates c = {};
-        const direction_cosines *solved = nullptr; // the axis of a and c
-        for (std::size_t n = from; n < to; ++n) {
-            if (flags[n] & ERROR) {
-                out.add_unread();
-                continue;
-            }
-            const direction_cosines &axis = axes[n];
-            if (!solved || axis.i != solved->i || axis.j != solved->j || axis.k != solved->k) {
-                a = inverse(m, axis, {NAN, NAN}, &more);
-                candidates_of(m, a, more, false, c);
-                solved = &axis;
-            }
-            out.add_answer(a, c);
-        }
-    }
-};
-
-class plan_follower;
-
-// The survey's side: fills a batch, and hands each full one on to be
-// planned and followed beside the reading.
-class plan_feed {
-public:
-    explicit plan_feed(plan_follower &follower) : follower_(follower), batch_(new move_batch) {}
-    plan_feed(const plan_feed &) = delete;
-    plan_feed &operator=(const plan_feed &) = delete;
-
-    void add(long line, bool rapid, const char *fault, const direction_cosines &axis, int file,
-             const inverse_answer &a, const move_candidates &c, const vec3 *tip, const arc_record *arc)
-    {
-        move_batch &b = *batch_;
-        if (file != file_)
-            b.files.push_back({b.size(), file}), file_ = file;
-        if (tip)
-            b.tips.push_back(*tip);
-        if (arc)
-            b.arcs.push_back({b.size(), *arc});
-        b.axes.push_back(axis);
-        b.lines.push_back(static_cast<std::uint32_t>(line));
-        b.flags.push_back(
-            static_cast<std::uint8_t>((rapid ? move_batch::RAPID : 0) | (fault ? move_batch::ERROR : 0)));
-        if (fault && faults_ < SHOWN)
-            b.faults.emplace_back(fault), ++faults_;
-        if (fault)
-            b.add_unread();
-        else
-            b.add_answer(a, c);
-        if (b.size() == move_batch::SIZE)
-            hand_on();
-    }
-    // The last moves, planned and followed here: nothing is left to read.
-    void finish();
-
-private:
-    static void take(void *owner, void *item);
-    void hand_on()
-    {
-        relay_.hand(batch_.release());
-        batch_.reset(new move_batch);
-    }
-
-    plan_follower &follower_;
-    std::unique_ptr<move_batch> batch_;
-    int file_ = -1, faults_ = 0;
-    relay relay_{take, this}; // last: its thread goes first
-};
-
-// A motion record's numbers, 3 or 6; or -1 with the fault.
-int read_move(const cl_record &r, double *numbers, row_fault &fault)
-{
-    if (r.cut_short) {
-        std::snprintf(fault.text, sizeof fault.text, "the record goes on past the end of the file");
-        return -1;
-    }
-    const int count = read_motion(r.arguments, numbers, 6, fault);
-    if (count >= 0 && count != 3 && count != 6) {
-        std::snprintf(fault.text, sizeof fault.text, "%.*s needs 3 or 6 numbers, found %d",
-                      static_cast<int>(r.major.size() > 20 ? 20 : r.major.size()), r.major.data(), count);
-        return -1;
-    }
-    return count;
-}
-
-// Records of a file read a batch ahead, their numbers parsed, while the
-// check takes the batch before: what a record needs of its text is kept.
-// A cache line apart, so that filling one does not slow taking the other.
-struct alignas(64) record_batch {
-    static constexpr std::size_t SIZE = 4096;
-    struct entry {
-        long line;
-        record_kind kind;
-        bool from;
-        int count; // of a move: numbers read, or -1 with its fault in texts;
-                   // of a record cut short: whether it has a name;
-                   // of a circle: 7, or -1 with its fault
-        double numbers[7];
-    };
-    std::vector<entry> entries;
-    std::vector<std::string> texts; // faults and operations' arguments, in order
-    long long bytes = 0;            // of the file read, at the batch's end
-    bool circles = false;           // CIRCLE records are read: the tip is followed
-
-    record_batch() { entries.reserve(SIZE); }
-    bool full() const { return entries.size() >= SIZE; }
-    void add(const cl_record &r)
-    {
-        entry e;
-        e.line = r.line, e.kind = r.kind, e.from = r.from, e.count = 0;
-        switch (r.kind) {
-        case MOTION_RECORD: {
-            row_fault fault;
-            if ((e.count = read_move(r, e.numbers, fault)) < 0)
-                texts.emplace_back(fault.text);
-            break;
-        }
-        case OPERATION_START: texts.emplace_back(r.arguments); break;
-        case RAPID_RECORD: break;
-        case CIRCLE_RECORD: {
-            if (!circles)
-                return;
-            row_fault fault;
-            e.count = r.cut_short ? -1 : read_motion(r.arguments, e.numbers, 7, fault);
-            if (r.cut_short)
-                std::snprintf(fault.text, sizeof fault.text, "the record goes on past the end of the file");
-            else if (e.count >= 0 && e.count < 7)
-                std::snprintf(fault.text, sizeof fault.text, "CIRCLE needs 7 numbers or more, found %d", e.count);
-            if (e.count < 7)
-                e.count = -1, texts.emplace_back(fault.text);
-            break;
-        }
-        case OPERATION_END: return;
-        case OTHER_RECORD:
-            if (!r.cut_short)
-                return;
-            e.count = !r.major.empty();
-            break;
-        }
-        entries.push_back(e);
-    }
-    void clear() { entries.clear(), texts.clear(); }
 };
 
 // Plain check chooses move by move; a plan's survey does so too while it
@@ -734,126 +508,6 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files, co
                           "which may move these unwinds onto rapid moves\n");
 }
 
-// A progress line on standard error: a few times a second, after the first.
-// The plan's side: every move of a batch into the plan, then, unless the
-// files are to be read again, each move followed once its pose is settled.
-class plan_follower {
-public:
-    // KEPT: batches waiting with their answers, beyond which they are dropped.
-    static constexpr std::size_t KEPT = 8;
-
-    plan_follower(const machine_record &m, path_plan &plan, checker *follow)
-        : machine_(m), plan_(plan), follow_(follow)
-    {
-    }
-
-    void take(std::unique_ptr<move_batch> batch)
-    {
-        for (std::size_t n = 0; n < batch->size(); ++n)
-            if (batch->planned(n))
-                plan_.add(batch->candidates(n));
-        if (!follow_)
-            return;
-        if (waiting_.size() >= KEPT)
-            batch->drop_answers();
-        waiting_.push_back(std::move(batch));
-        follow_settled();
-    }
-
-    void finish()
-    {
-        plan_.finish();
-        if (follow_)
-            follow_settled();
-    }
-
-private:
-    void follow_settled()
-    {
-        while (!waiting_.empty()) {
-            move_batch &b = *waiting_.front();
-            if (b.answers.empty())
-                b.solve(machine_);
-            for (; at_ < b.size(); ++at_) {
-                const bool planned = b.planned(at_);
-                if (planned && plan_.settled() <= taken_)
-                    return;
-                taken_ += planned;
-                if (file_at_ < b.files.size() && b.files[file_at_].first == at_)
-                    file_ = b.files[file_at_++].second;
-                const char *fault = nullptr;
-                if (b.flags[at_] & move_batch::ERROR)
-                    fault = fault_at_ < b.faults.size() ? b.faults[fault_at_++].c_str() : "";
-                follow_->follow(b, at_, file_, fault);
-            }
-            waiting_.pop_front();
-            at_ = file_at_ = fault_at_ = 0;
-        }
-    }
-
-    const machine_record &machine_;
-    path_plan &plan_;
-    checker *follow_;
-    std::deque<std::unique_ptr<move_batch>> waiting_;
-    std::size_t at_ = 0, file_at_ = 0, fault_at_ = 0; // in the first batch waiting
-    std::size_t taken_ = 0;                            // planned moves followed
-    int file_ = 0;
-};
-
-void plan_feed::finish()
-{
-    relay_.end();
-    if (batch_->size() > 0)
-        follower_.take(std::move(batch_));
-}
-
-void plan_feed::take(void *owner, void *item)
-{
-    static_cast<plan_feed *>(owner)->follower_.take(std::unique_ptr<move_batch>(static_cast<move_batch *>(item)));
-}
-
-class progress_line {
-public:
-    explicit progress_line(bool on, std::FILE *err, long long total) : on_(on), err_(err), total_(total) {}
-    void tick(long long bytes, long moves)
-    {
-        if (!on_ || (moves & 4095) != 0)
-            return;
-        const auto now = clock::now();
-        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250))
-            return;
-        last_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        const double share = total_ > 0 ? static_cast<double>(bytes) / static_cast<double>(total_) : 0;
-        char bar[31];
-        for (int n = 0; n < 30; ++n)
-            bar[n] = n < static_cast<int>(share * 30) ? '#' : '.';
-        bar[30] = '\0';
-        char text[96];
-        if (total_ > 0)
-            std::snprintf(text, sizeof text, "[%s] %3.0f%%  %.2f M moves/s ", bar, share * 100, moves / seconds / 1e6);
-        else
-            std::snprintf(text, sizeof text, "%.0f MB read  %.2f M moves/s ", static_cast<double>(bytes) / 1e6,
-                          moves / seconds / 1e6);
-        draw_progress(err_, text);
-        drawn_ = true;
-    }
-    void clear()
-    {
-        if (drawn_)
-            draw_progress(err_, "");
-        drawn_ = false;
-    }
-
-private:
-    using clock = std::chrono::steady_clock;
-    bool on_;
-    std::FILE *err_;
-    long long total_;
-    clock::time_point start_ = clock::now(), last_ = start_;
-    bool drawn_ = false;
-};
-
 // A check takes a file's records a batch behind their reading.
 class read_ahead {
 public:
@@ -894,40 +548,6 @@ private:
 } // namespace
 
 namespace {
-
-// Standard input kept in a temporary file, for a second reading; null
-// when it could not be.
-std::FILE *spooled_standard_input()
-{
-    std::FILE *spool = temporary_file();
-    char block[1 << 16];
-    for (std::size_t got; spool && (got = std::fread(block, 1, sizeof block, stdin)) > 0;)
-        if (std::fwrite(block, 1, got, spool) != got) {
-            std::fclose(spool);
-            spool = nullptr;
-        }
-    if (spool && (std::ferror(stdin) || std::fflush(spool) != 0)) {
-        std::fclose(spool);
-        spool = nullptr;
-    }
-    return spool;
-}
-
-// A second copy of a temporary file, read on its own.
-std::FILE *copy_of(std::FILE *spool)
-{
-    std::FILE *copy = temporary_file();
-    std::rewind(spool);
-    char block[1 << 16];
-    for (std::size_t got; copy && (got = std::fread(block, 1, sizeof block, spool)) > 0;)
-        if (std::fwrite(block, 1, got, copy) != got) {
-            std::fclose(copy);
-            copy = nullptr;
-        }
-    if (copy)
-        std::rewind(copy);
-    return copy;
-}
 
 void format_number(char *text, std::size_t size, double v)
 {
@@ -1107,7 +727,10 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
     checker survey(options, again ? nullptr : err, nullptr, SURVEY, &plan, followed, tolerance, nullptr);
     checker check(options, options.plan && !again ? nullptr : err, csv, options.plan ? FOLLOW : NEAREST, &plan,
                   followed, tolerance, copy.get());
-    plan_follower follower(*options.target, plan, again ? nullptr : &check);
+    const auto follow = [](void *owner, const move_batch &b, std::size_t n, int file, const char *fault) {
+        static_cast<checker *>(owner)->follow(b, n, file, fault);
+    };
+    plan_follower follower(*options.target, plan, again ? nullptr : +follow, &check);
     int status = EXIT_FINE;
     if (options.plan) {
         plan_feed feed(follower);

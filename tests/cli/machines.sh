@@ -93,8 +93,8 @@ out=$("$toolaxis" inverse -m "$examples/trunnion-ac.toml" --digits 3 --format js
 [ "$out" = '{"i":0.000,"j":0.000,"k":1.000,"A":0.000,"C":0.000,"status":"pole"}' ] || fail "inverse on a file: $out"
 out=$("$toolaxis" inverse -m "$examples/nutating-b45-c.toml" 0.6 0 -0.8)
 [ "$out" = $'i,j,k,B,C,status\n0.6,0,-0.8,,,unreachable' ] || fail "nutating head below the horizon: $out"
-"$toolaxis" check -m "$examples/head-b-table-c.toml" --csv "$work/moves.csv" "$here/paths/realistic.cls" >"$work/out"
-grep -q '^machine    head-b-table-c (B head on a C table)$' "$work/out" || fail "check names the file machine"
+"$toolaxis" check -m "$examples/nutating-b45-c.toml" --csv "$work/moves.csv" "$here/paths/realistic.cls" >"$work/out"
+grep -q '^machine    nutating-b45-c (.*)$' "$work/out" || fail "check names the file machine"
 head -1 "$work/moves.csv" | grep -q '^line,x,y,z,i,j,k,B,C,status,step,jump$' || fail "check CSV header of a file machine"
 
 ## bad files: one fault each, one line "file:line:column: what", exit 2

@@ -1,0 +1,38 @@
+// The records of a CL file read a batch ahead of the check, their numbers
+// parsed: what a record needs of its text is kept.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/rows.h"
+#include "path/cl_reader.h"
+
+// A motion record's numbers, 3 or 6; or -1 with the fault.
+int read_move(const cl_record &r, double *numbers, row_fault &fault);
+
+// Records of a file read a batch ahead, their numbers parsed, while the
+// check takes the batch before: what a record needs of its text is kept.
+// A cache line apart, so that filling one does not slow taking the other.
+struct alignas(64) record_batch {
+    static constexpr std::size_t SIZE = 4096;
+    struct entry {
+        long line;
+        record_kind kind;
+        bool from;
+        int count; // of a move: numbers read, or -1 with its fault in texts;
+                   // of a record cut short: whether it has a name;
+                   // of a circle: 7, or -1 with its fault
+        double numbers[7];
+    };
+    std::vector<entry> entries;
+    std::vector<std::string> texts; // faults and operations' arguments, in order
+    long long bytes = 0;            // of the file read, at the batch's end
+    bool circles = false;           // CIRCLE records are read: the tip is followed
+
+    record_batch() { entries.reserve(SIZE); }
+    bool full() const { return entries.size() >= SIZE; }
+    void add(const cl_record &r);
+    void clear() { entries.clear(), texts.clear(); }
+};
+
