@@ -171,6 +171,37 @@ if [ -n "${TOOLAXIS_UNDER_WINE:-}" ]; then
 -0.500,0.000,0.866,-30.000,90.000,ok" "^toolaxis: Z:.*\\\\деталь 1.txt:2: not a number" -- inverse -m 3 --digits 3 "$windows_path"
 fi
 
+## whole poses: the tip and the machine position, on machines with geometry
+
+# The trunnion table: A's pivot 100 above the table's face, the part's zero
+# 50 above it. At A -90 the machine zero, 100 below the pivot, is the
+# part's point 100 toward -Y and 50 up, its +Y facing the spindle.
+trunnion=$here/../../examples/machines/trunnion-ac.toml
+head_b=$here/../../examples/machines/head-b-table-c.toml
+check "forward of a whole pose" 0 "" "X,Y,Z,A,C,x,y,z,i,j,k,status
+0,0,0,-90,0,0,-100,50,0,1,0,ok" "" -- forward -m "$trunnion" 0 0 0 -90 0
+check "inverse of a whole pose" 0 "" "x,y,z,i,j,k,X,Y,Z,A,C,status
+0.000,-100.000,50.000,0.000,1.000,0.000,0.000,0.000,0.000,-90.000,0.000,ok" "" \
+  -- inverse -m "$trunnion" --digits 3 0 -100 50 0 1 0
+# Z 301 is past the slide's 300: outside, though the angles are inside.
+check "a slide past its travel" 1 "" "X,Y,Z,A,C,x,y,z,i,j,k,status
+0.000,0.000,301.000,0.000,0.000,0.000,0.000,251.000,0.000,0.000,1.000,outside" "" \
+  -- forward -m "$trunnion" --digits 3 0 0 301 0 0
+# The B head pivots 180 above the gauge point; with a tool of 100 at B 90
+# the tip lies 280 toward -X at the pivot's height; --origin moves the
+# part's zero 10 along X.
+check "a head's pivot and the tool length" 0 "" "X,Y,Z,B,C,x,y,z,i,j,k,status
+0,0,400,90,0,-290,0,580,1,0,0,ok" "" -- forward -m "$head_b" --tool-length 100 --origin 10,0,0 0 0 400 90 0
+check "rows of whole poses, one of another count" 1 $'-280 0 580 1 0 0\n0 0 1\n' \
+'{"x":-280,"y":0,"z":580,"i":1,"j":0,"k":0,"X":0,"Y":0,"Z":400,"B":90,"C":0,"status":"ok"}
+{"x":null,"y":null,"z":null,"i":null,"j":null,"k":null,"X":null,"Y":null,"Z":null,"B":null,"C":null,"status":"error"}' \
+  "^toolaxis: <stdin>:2: expected 6 numbers, found 3$" -- inverse -m "$head_b" --tool-length 100 --format jsonl
+check "the first row decides: rows of 3 keep today's form" 1 $'0 0 1\n-280 0 580 1 0 0\n' "i,j,k,B,C,status
+0,0,1,0,0,pole
+,,,,,error" "^toolaxis: <stdin>:2: expected 3 numbers, found 6$" -- inverse -m "$head_b"
+check "--origin of two numbers" 2 "" "" "^toolaxis: --origin: expected X,Y,Z, got '1,2'$" -- forward -m "$head_b" --origin 1,2 0 0
+check "--tool-length not finite" 2 "" "" "^toolaxis: --tool-length: expected a finite length$" -- forward -m "$head_b" --tool-length inf 0 0
+
 ## usage errors: exit 2 with a one-line reason
 
 check "no subcommand" 2 "" "" "subcommand is required" --
