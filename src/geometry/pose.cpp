@@ -5,8 +5,9 @@
 namespace {
 
 constexpr double RADIANS_PER_DEGREE = 3.14159265358979323846 / 180;
-// Samples of one move's deviation at most, whatever it asks.
-constexpr int MOST_SAMPLES = 1 << 16;
+// Samples of one move's deviation at most, whatever it asks: enough for
+// 1e-4 on moves of a 20 m machine turning a quarter turn.
+constexpr int MOST_SAMPLES = 1 << 14;
 
 vec3 plus(const vec3 &a, const vec3 &b)
 {
@@ -109,7 +110,7 @@ bool linear_excess(const placement &p, const vec3 &position, double (&over)[3])
 }
 
 double deviation(const machine_record &m, const placement &p, const vec3 &from_position, angle_pair from,
-                 const vec3 &to_position, angle_pair to, double within)
+                 const vec3 &to_position, angle_pair to, double within, double enough)
 {
     const double turn = (std::fabs(to.first - from.first) + std::fabs(to.second - from.second)) * RADIANS_PER_DEGREE;
     if (turn == 0)
@@ -131,20 +132,29 @@ double deviation(const machine_record &m, const placement &p, const vec3 &from_p
     const double v = length(slide);
     r += v + length(minus(p.point[0], p.point[1])) + std::fabs(p.tool_length);
     const double bound = 2 * (turn * turn * r + 2 * turn * v);
-    const double wanted = std::ceil(std::sqrt(bound / (8 * within)));
-    const int samples = !(wanted < MOST_SAMPLES) ? MOST_SAMPLES : wanted < 2 ? 2 : static_cast<int>(wanted);
+    const double wanted = std::sqrt(bound / (8 * within));
+    int samples = 2;
+    while (samples < MOST_SAMPLES && samples < wanted)
+        samples *= 2;
     const vec3 along = minus(b, a);
     const double square = dot(along, along);
     double largest = 0;
-    for (int n = 1; n < samples; ++n) {
-        const double t = static_cast<double>(n) / samples;
-        const vec3 position = plus(from_position, times(slide, t));
-        const angle_pair angles = {from.first + (to.first - from.first) * t,
-                                   from.second + (to.second - from.second) * t};
-        const vec3 q = minus(tip_of(m, p, position, angles), a);
-        double s = square > 0 ? dot(q, along) / square : 0;
-        s = s < 0 ? 0 : s > 1 ? 1 : s;
-        largest = std::fmax(largest, length(minus(q, times(along, s))));
-    }
+    // The middle first, then the quarters, and so on: the largest, most
+    // often near the middle, is met early.
+    for (int step = samples / 2; step > 0; step /= 2)
+        for (int n = step; n < samples; n += 2 * step) {
+            const double t = static_cast<double>(n) / samples;
+            const vec3 position = plus(from_position, times(slide, t));
+            const angle_pair angles = {from.first + (to.first - from.first) * t,
+                                       from.second + (to.second - from.second) * t};
+            const vec3 q = minus(tip_of(m, p, position, angles), a);
+            double s = square > 0 ? dot(q, along) / square : 0;
+            s = s < 0 ? 0 : s > 1 ? 1 : s;
+            const double d = length(minus(q, times(along, s)));
+            if (!(d <= largest))
+                largest = d; // NaN too: a path without a number is no path
+            if (!(largest <= enough))
+                return largest;
+        }
     return largest;
 }

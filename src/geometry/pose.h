@@ -7,6 +7,8 @@
 // coordinates the tip is q = T^-1 (M + H(-L tool)) - origin.
 #pragma once
 
+#include <cmath>
+
 #include "geometry/kinematics.h"
 
 inline constexpr double MM_PER_INCH = 25.4;
@@ -32,6 +34,7 @@ bool linear_excess(const placement &p, const vec3 &position, double (&over)[3]);
 
 // The largest distance of the tip from the straight segment between its
 // ends while the machine moves position and angles linearly together from
-// one pose to the other; exact to within `within`.
+// one pose to the other; exact to within `within`. It stops once it
+// knows the answer is above `enough`, with what it found.
 double deviation(const machine_record &m, const placement &p, const vec3 &from_position, angle_pair from,
-                 const vec3 &to_position, angle_pair to, double within);
+                 const vec3 &to_position, angle_pair to, double within, double enough = INFINITY);

@@ -40,26 +40,53 @@ bool split_move(const machine_record &m, const placement &p, const vec3 &from_ti
                 double tolerance, std::vector<split_point> &points)
 {
     const vec3 a = unit(from_axis), b = unit(to_axis);
+    struct end {
+        vec3 position;
+        angle_pair pose;
+    };
+    std::vector<end> ends;
+    double first_failure = NAN; // the deviation of the part that failed first, in two
+    double failed_at = 0.5;     // where the last failing part lay, as a share of the move
     for (int parts = 2; parts <= MOST_PARTS; ++parts) {
+        // Every part's end, each pose continuing from the one before.
         points.clear();
-        vec3 position = from_position;
-        angle_pair pose = from;
-        bool within = true;
-        for (int n = 1; n <= parts && within; ++n) {
+        ends.assign(1, {from_position, from});
+        for (int n = 1; n <= parts; ++n) {
             const double t = static_cast<double>(n) / parts;
             const split_point q = {n == parts ? to_tip : along(from_tip, to_tip, t),
                                    n == parts ? b : turned_toward(a, b, t)};
-            const inverse_answer answer = inverse(m, q.axis, pose);
+            const inverse_answer answer = inverse(m, q.axis, ends.back().pose);
             if (!has_pose(answer))
                 return false;
-            const vec3 next = position_of(m, p, q.tip, answer.chosen);
-            within = deviation(m, p, position, pose, next, answer.chosen, tolerance / 100) <= tolerance;
-            position = next, pose = answer.chosen;
+            ends.push_back({position_of(m, p, q.tip, answer.chosen), answer.chosen});
             if (n < parts)
                 points.push_back(q);
         }
-        if (within)
+        // The part where the last number failed is tried first: most often
+        // it fails again.
+        const int first = static_cast<int>(failed_at * parts) < parts ? static_cast<int>(failed_at * parts) : parts - 1;
+        double failed = 0;
+        for (int k = 0; k < parts && failed == 0; ++k) {
+            const int n = k == 0 ? first : k <= first ? k - 1 : k;
+            const end &e0 = ends[static_cast<std::size_t>(n)], &e1 = ends[static_cast<std::size_t>(n) + 1];
+            const double d = deviation(m, p, e0.position, e0.pose, e1.position, e1.pose, tolerance / 100, tolerance);
+            if (!(d <= tolerance)) { // its whole deviation, to see it shrink
+                failed = deviation(m, p, e0.position, e0.pose, e1.position, e1.pose, tolerance / 100);
+                failed = std::isnan(failed) ? INFINITY : failed;
+                failed_at = (n + 0.5) / parts;
+            }
+        }
+        if (failed == 0)
             return true;
+        // Equal parts shrink a deviation by the square of their number; one
+        // that stays (an axis swinging at a pole, a branch changed between
+        // the points) no number of parts cures, and one that would need
+        // far more parts than allowed is not tried to the end.
+        if (parts == 2)
+            first_failure = failed;
+        else if (parts >= 8 && (!(failed < first_failure / 2) ||
+                                parts * std::sqrt(failed / tolerance) > 4.0 * MOST_PARTS))
+            break;
     }
     points.clear();
     return false;

@@ -113,7 +113,7 @@ tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const 
         ++measured_;
         if (r.deviation > largest_)
             largest_ = r.deviation, largest_file_ = file, largest_line_ = line;
-        if (r.deviation > tolerance_) {
+        if (!(r.deviation <= tolerance_)) { // a deviation without a number is no success
             if (beyond_ < SHOWN_DEVIATIONS)
                 beyond_shown_[beyond_] = {file, line, r.deviation};
             ++beyond_;

@@ -1,5 +1,8 @@
 // toolaxis check over any bytes as a CL file, with its CSV and plot: no
-// crash, no leak, and every motion record gets its CSV row.
+// crash, no leak, and every motion record gets its CSV row. Every other
+// run follows the tip on a machine with geometry (positions, slide
+// travel, arcs, deviation) and writes the linearized copy.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +16,7 @@
 namespace {
 
 struct scratch {
-    std::string dir, input, csv, plot;
+    std::string dir, input, csv, plot, linearized;
     scratch()
     {
         char pattern[] = "/tmp/toolaxis-check-fuzz-XXXXXX";
@@ -21,10 +24,11 @@ struct scratch {
             std::abort();
         dir = pattern;
         input = dir + "/path.cls", csv = dir + "/moves.csv", plot = dir + "/plot.svg";
+        linearized = dir + "/linear.cls";
     }
     ~scratch()
     {
-        for (const std::string &f : {input, csv, plot})
+        for (const std::string &f : {input, csv, plot, linearized})
             std::remove(f.c_str());
         rmdir(dir.c_str());
     }
@@ -64,17 +68,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             all.push_back(builtin_record(m));
         return all;
     }();
-    const machine_record &m = machines[data[0] % MACHINE_COUNT];
+    // The same machines with their axes off the zero, an origin and slides.
+    static const std::vector<machine_record> placed = [] {
+        std::vector<machine_record> all = machines;
+        for (machine_record &m : all) {
+            machine_geometry &g = m.geometry;
+            g.given = true;
+            g.origin = {10, -20, 30};
+            g.point[0] = {5, 0, 100}, g.point[1] = {0, 7, -3};
+            g.linear[0] = {true, -200, 200}, g.linear[1] = {true, -150, 150}, g.linear[2] = {true, -50, 400};
+        }
+        return all;
+    }();
+    const bool tip = (data[0] / MACHINE_COUNT / 4) % 2 == 1;
+    const machine_record &m = (tip ? placed : machines)[data[0] % MACHINE_COUNT];
     std::FILE *in = std::fopen(files.input.c_str(), "wb");
     std::fwrite(data + 1, 1, size - 1, in);
     std::fclose(in);
 
     // Every other input is planned over the whole path, half of those from --from.
     const bool plan = (data[0] / MACHINE_COUNT) % 2 == 1, from = (data[0] / MACHINE_COUNT) % 4 == 3;
-    const check_options options{&m,    {0, 0}, from, 1.0 + data[0] / 16, -1, files.csv.c_str(), files.plot.c_str(),
-                                false, plan};
+    check_options options{&m,    {0, 0}, from, 1.0 + data[0] / 16, -1, files.csv.c_str(), files.plot.c_str(),
+                          false, plan};
+    if (tip) {
+        options.positions = true;
+        options.tool_length = 25.0 + data[0] % 7;
+        options.tcp = data[0] % 5 == 0;
+        options.tolerance = data[0] % 3 == 0 ? 1e-4 : NAN;
+        options.linearize_path = files.linearized.c_str();
+    }
     const int status = run_check(options, {files.input.c_str()}, null_out, null_out);
-    require(status == 0 || status == 1, "a readable file gets a verdict");
 
     // One CSV row per motion record: count GOTO and FROM records by hand.
     long motions = 0;
@@ -126,6 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         end_line();
     if (continued)
         finish(record);
-    require(count_lines(files.csv) == motions + 1, "a CSV row for every motion record");
+    // A file without any CL record is refused; one with a motion record is not.
+    require(status == 0 || status == 1 || (status == 2 && motions == 0), "a readable file gets a verdict");
+    if (status != 2)
+        require(count_lines(files.csv) == motions + 1, "a CSV row for every motion record");
     return 0;
 }

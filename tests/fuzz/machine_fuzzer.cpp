@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/machine_file.h"
+#include "geometry/pose.h"
 
 namespace {
 
@@ -44,6 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     machine_record again;
     require(parse_machine(machine_file_text(m), again, faults), "a machine written reads back");
+    const machine_geometry &g = m.geometry, &h = again.geometry;
+    bool alike = g.given == h.given && g.inch == h.inch && same(g.origin, h.origin);
+    for (int f = 0; f < 2; ++f)
+        alike = alike && same(g.point[f], h.point[f]);
+    for (int a = 0; a < 3; ++a)
+        alike = alike && g.linear[a].bounded == h.linear[a].bounded &&
+                (!g.linear[a].bounded || (g.linear[a].lower == h.linear[a].lower && g.linear[a].upper == h.linear[a].upper));
+    require(alike, "the geometry reads back");
+    const placement place = placement_of(m, !g.inch, 100, nullptr);
     // Angles and directions from the file's own bytes, and the awkward ones.
     std::vector<double> values = {0, 90, -180, 1e-9, 359.999, 1e300, -1e300, NAN, INFINITY};
     for (std::size_t n = 0; n + 8 <= size && values.size() < 40; n += 8) {
@@ -63,6 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             require(a.solution_count >= 0 && a.solution_count <= MAX_SOLUTIONS, "solutions fit");
             nearest_unlimited(m, direction, pose);
         }
+        // The whole pose at these angles and a position from the values.
+        const vec3 position = n + 2 < values.size() ? vec3{values[n + 2], values[n], values[n + 1]} : vec3{1, 2, 3};
+        const vec3 tip = tip_of(m, place, position, pose);
+        position_of(m, place, tip, pose);
+        double over[3];
+        linear_excess(place, position, over);
+        deviation(m, place, position, pose, {position.i + 1, position.j, position.k}, {pose.first + 1, pose.second}, 1e-3,
+                  1);
     }
     return 0;
 }
