@@ -292,7 +292,8 @@ private:
         csv_row(line, numbers, &a, status, has_angles && has_before_ ? &step : nullptr, cause,
                 tips_ && has_angles ? &where : nullptr);
         if (options_.plot_path) // the only reader of the plot
-            plot_.add(index, has_angles ? &a.chosen : nullptr, a.status == INVERSE_OUTSIDE, cause != NO_JUMP);
+            plot_.add(index, has_angles ? &a.chosen : nullptr, a.status == INVERSE_OUTSIDE, cause != NO_JUMP,
+                      tips_ && has_angles ? &where.position : nullptr, where.outside);
         if (has_angles) {
             const double v[2] = {a.chosen.first, a.chosen.second};
             for (int f = 0; f < 2; ++f)
@@ -771,7 +772,8 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
             title += (title.empty() ? "" : ", ") + std::string(shown_name(name));
         title += " on " + options.target->name;
         const path_plot *under = options.plan ? &survey.plot() : nullptr;
-        if (!plot || !check.plot().write(plot, title.c_str(), *options.target, under) || std::fclose(plot) != 0) {
+        if (!plot || !check.plot().write(plot, title.c_str(), *options.target, under, followed ? place.linear : nullptr) ||
+            std::fclose(plot) != 0) {
             std::fprintf(err, "toolaxis: cannot write %s\n", options.plot_path);
             return EXIT_USAGE;
         }

@@ -7,13 +7,8 @@ namespace {
 
 constexpr double WIDTH = 1200, LEFT = 80, RIGHT = 20, TOP = 50, PANEL = 240, GAP = 60;
 
-void merge_into(double (&low)[2], double (&high)[2], const double (&other_low)[2], const double (&other_high)[2])
-{
-    for (int n = 0; n < 2; ++n) {
-        low[n] = std::fmin(low[n], other_low[n]);
-        high[n] = std::fmax(high[n], other_high[n]);
-    }
-}
+const char *const SLIDE_NAMES[3] = {"X", "Y", "Z"};
+const char *const SLIDE_COLOURS[3] = {"#c03030", "#2a8a2a", "#1f4fb4"};
 
 // Text for SVG: the markup characters escaped.
 void escaped(std::FILE *out, const char *text)
@@ -32,7 +27,7 @@ void escaped(std::FILE *out, const char *text)
 
 } // namespace
 
-void path_plot::add(long move, const angle_pair *angles, bool outside, bool jump)
+void path_plot::add(long move, const angle_pair *angles, bool outside, bool jump, const vec3 *position, bool beyond)
 {
     moves_ = move + 1;
     long index = move / per_column_;
@@ -41,17 +36,17 @@ void path_plot::add(long move, const angle_pair *angles, bool outside, bool jump
         for (int n = 0; n < COLUMNS / 2; ++n) {
             column merged = columns_[2 * n];
             const column &next = columns_[2 * n + 1];
-            if (next.any) {
-                if (merged.any)
-                    merge_into(merged.low, merged.high, next.low, next.high);
-                else {
-                    merged.any = true;
-                    for (int f = 0; f < 2; ++f)
-                        merged.low[f] = next.low[f], merged.high[f] = next.high[f];
-                }
+            for (int v = 0; v < VALUES; ++v) {
+                const bool mine = v < 2 ? merged.any : merged.placed, theirs = v < 2 ? next.any : next.placed;
+                if (theirs)
+                    merged.low[v] = mine ? std::fmin(merged.low[v], next.low[v]) : next.low[v],
+                    merged.high[v] = mine ? std::fmax(merged.high[v], next.high[v]) : next.high[v];
             }
+            merged.any = merged.any || next.any;
+            merged.placed = merged.placed || next.placed;
             merged.outside = merged.outside || next.outside;
             merged.jump = merged.jump || next.jump;
+            merged.beyond = merged.beyond || next.beyond;
             columns_[n] = merged;
         }
         for (int n = COLUMNS / 2; n < COLUMNS; ++n)
@@ -63,19 +58,41 @@ void path_plot::add(long move, const angle_pair *angles, bool outside, bool jump
     column &c = columns_[index];
     if (index >= used_)
         used_ = static_cast<int>(index) + 1;
+    const auto keep = [&c](int v, double value, bool had) {
+        c.low[v] = had && c.low[v] < value ? c.low[v] : value;
+        c.high[v] = had && c.high[v] > value ? c.high[v] : value;
+    };
     if (angles) {
-        const double value[2] = {angles->first, angles->second};
-        for (int n = 0; n < 2; ++n) {
-            c.low[n] = c.any && c.low[n] < value[n] ? c.low[n] : value[n];
-            c.high[n] = c.any && c.high[n] > value[n] ? c.high[n] : value[n];
-        }
+        keep(0, angles->first, c.any), keep(1, angles->second, c.any);
         c.any = true;
+    }
+    if (position) {
+        keep(2, position->i, c.placed), keep(3, position->j, c.placed), keep(4, position->k, c.placed);
+        c.placed = true;
     }
     c.outside = c.outside || outside;
     c.jump = c.jump || jump;
+    c.beyond = c.beyond || beyond;
 }
 
-void path_plot::angles(std::FILE *out, int field, const char *kind, const char *colour,
+void path_plot::stretches(std::FILE *out, bool slides, double top, const std::function<double(double)> &x_of) const
+{
+    const auto marked = [&](int n) { return slides ? columns_[n].beyond : columns_[n].outside; };
+    for (int n = 0; n < used_; ++n) {
+        if (!marked(n) || (n > 0 && marked(n - 1)))
+            continue;
+        int last = n;
+        while (last + 1 < used_ && marked(last + 1))
+            ++last;
+        const double x0 = x_of(static_cast<double>(n) * per_column_);
+        const double x1 = x_of(static_cast<double>(last + 1) * per_column_);
+        std::fprintf(out, "<rect class=\"outside\" data-move=\"%ld\" data-end=\"%ld\" x=\"%.2f\" y=\"%.1f\" "
+                          "width=\"%.2f\" height=\"%.1f\" fill=\"#f4a0a0\"/>\n",
+                     n * per_column_, (last + 1) * per_column_, x0, top, x1 - x0 > 1 ? x1 - x0 : 1, PANEL);
+    }
+}
+
+void path_plot::values(std::FILE *out, int field, const char *kind, const char *colour,
                        const std::function<double(double)> &x_of, const std::function<double(double)> &y_of) const
 {
     std::fprintf(out, "<path class=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" d=\"", kind, colour);
@@ -83,7 +100,7 @@ void path_plot::angles(std::FILE *out, int field, const char *kind, const char *
     double last_y = 0;
     for (int n = 0; n < used_; ++n) {
         const column &c = columns_[n];
-        if (!c.any) {
+        if (!(field < 2 ? c.any : c.placed)) {
             open = false;
             continue;
         }
@@ -100,9 +117,10 @@ void path_plot::angles(std::FILE *out, int field, const char *kind, const char *
     std::fprintf(out, "\"/>\n");
 }
 
-bool path_plot::write(std::FILE *out, const char *title, const machine_record &machine, const path_plot *under) const
+bool path_plot::write(std::FILE *out, const char *title, const machine_record &machine, const path_plot *under,
+                      const linear_travel *slides) const
 {
-    const double height = TOP + 2 * PANEL + GAP + 50;
+    const double height = TOP + (slides ? 3 : 2) * PANEL + (slides ? 2 : 1) * GAP + 50;
     const double plot_width = WIDTH - LEFT - RIGHT;
     const long span = moves_ > 0 ? moves_ : 1;
     const auto x_of = [&](double move) { return LEFT + plot_width * move / static_cast<double>(span); };
@@ -137,18 +155,7 @@ bool path_plot::write(std::FILE *out, const char *title, const machine_record &m
                               "fill=\"#d9f0d9\"/>\n",
                          LEFT, y_of(travel.upper), plot_width, y_of(travel.lower) - y_of(travel.upper));
         // Outside stretches, each one band, and jumps, under the angles.
-        for (int n = 0; n < used_; ++n) {
-            if (!columns_[n].outside || (n > 0 && columns_[n - 1].outside))
-                continue;
-            int last = n;
-            while (last + 1 < used_ && columns_[last + 1].outside)
-                ++last;
-            const double x0 = x_of(static_cast<double>(n) * per_column_);
-            const double x1 = x_of(static_cast<double>(last + 1) * per_column_);
-            std::fprintf(out, "<rect class=\"outside\" data-move=\"%ld\" data-end=\"%ld\" x=\"%.2f\" y=\"%.1f\" "
-                              "width=\"%.2f\" height=\"%.1f\" fill=\"#f4a0a0\"/>\n",
-                         n * per_column_, (last + 1) * per_column_, x0, top, x1 - x0 > 1 ? x1 - x0 : 1, PANEL);
-        }
+        stretches(out, false, top, x_of);
         for (int n = 0; n < used_; ++n) {
             if (!columns_[n].jump)
                 continue;
@@ -158,8 +165,8 @@ bool path_plot::write(std::FILE *out, const char *title, const machine_record &m
                          n * per_column_, x, top, x, bottom);
         }
         if (under)
-            under->angles(out, field, "nearest", "#b8b8b8", x_of, y_of);
-        angles(out, field, "angles", "#1f4fb4", x_of, y_of);
+            under->values(out, field, "nearest", "#b8b8b8", x_of, y_of);
+        values(out, field, "angles", "#1f4fb4", x_of, y_of);
         // Frame, ticks and labels.
         std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#444\"/>\n",
                      LEFT, top, plot_width, PANEL);
@@ -177,8 +184,66 @@ bool path_plot::write(std::FILE *out, const char *title, const machine_record &m
         std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">move</text>\n</g>\n",
                      LEFT + plot_width / 2, bottom + 32);
     }
+    if (slides)
+        slides_panel(out, TOP + 2 * (PANEL + GAP), slides, x_of, span);
     std::fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">travel: green band; outside the travel: red; jump: orange "
                       "line%s</text>\n</svg>\n",
-                 LEFT, height - 8, under ? "; the plan in blue over the nearest choice in grey" : "");
+                 LEFT, height - 8,
+                 under ? "; the plan in blue over the nearest choice in grey"
+                       : slides ? "; X, Y, Z: each slide's travel between its dashed lines" : "");
     return std::ferror(out) == 0;
+}
+
+// X, Y and Z against the move number, each slide's travel a band of its
+// colour, its ends dashed.
+void path_plot::slides_panel(std::FILE *out, double top, const linear_travel *slides,
+                             const std::function<double(double)> &x_of, long span) const
+{
+    const double bottom = top + PANEL, plot_width = WIDTH - LEFT - RIGHT;
+    double lo = INFINITY, hi = -INFINITY;
+    for (int a = 0; a < 3; ++a) {
+        if (slides[a].bounded)
+            lo = std::fmin(lo, slides[a].lower), hi = std::fmax(hi, slides[a].upper);
+        for (int n = 0; n < used_; ++n)
+            if (columns_[n].placed)
+                lo = std::fmin(lo, columns_[n].low[2 + a]), hi = std::fmax(hi, columns_[n].high[2 + a]);
+    }
+    if (!(lo <= hi) || !std::isfinite(lo) || !std::isfinite(hi))
+        lo = -100, hi = 100;
+    const double pad = (hi - lo) * 0.05 + 1;
+    lo -= pad, hi += pad;
+    const auto y_of = [&](double v) { return bottom - PANEL * (v - lo) / (hi - lo); };
+    std::fprintf(out, "<g class=\"panel\" data-axis=\"XYZ\">\n");
+    stretches(out, true, top, x_of);
+    for (int a = 0; a < 3; ++a)
+        if (slides[a].bounded) {
+            const double y0 = y_of(slides[a].upper), y1 = y_of(slides[a].lower);
+            std::fprintf(out, "<rect class=\"travel\" data-axis=\"%s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" "
+                              "height=\"%.1f\" fill=\"%s\" fill-opacity=\"0.08\"/>\n",
+                         SLIDE_NAMES[a], LEFT, y0, plot_width, y1 - y0, SLIDE_COLOURS[a]);
+            for (double y : {y0, y1})
+                std::fprintf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
+                                  "stroke-dasharray=\"6 4\"/>\n",
+                             LEFT, y, LEFT + plot_width, y, SLIDE_COLOURS[a]);
+        }
+    for (int a = 0; a < 3; ++a)
+        values(out, 2 + a, SLIDE_NAMES[a], SLIDE_COLOURS[a], x_of, y_of);
+    std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#444\"/>\n",
+                 LEFT, top, plot_width, PANEL);
+    const double step = std::pow(10, std::floor(std::log10((hi - lo) / 4)));
+    const double tick = (hi - lo) / step > 8 ? ((hi - lo) / step > 16 ? 5 * step : 2 * step) : step;
+    for (double v = std::ceil(lo / tick) * tick; v <= hi; v += tick)
+        std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n", LEFT - 6, y_of(v) + 4,
+                     std::fabs(v) < tick / 1e6 ? 0.0 : v);
+    std::fprintf(out, "<text x=\"20\" y=\"%.1f\" transform=\"rotate(-90 20 %.1f)\" text-anchor=\"middle\">X, Y, Z "
+                      "(machine)</text>\n",
+                 (top + bottom) / 2, (top + bottom) / 2);
+    for (int a = 0; a < 3; ++a)
+        std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" fill=\"%s\">%s</text>\n", LEFT + 8 + 24 * a, top + 16,
+                     SLIDE_COLOURS[a], SLIDE_NAMES[a]);
+    for (int q = 0; q <= 4; ++q)
+        std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%ld</text>\n", x_of(span * q / 4.0),
+                     bottom + 16, span * q / 4);
+    std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">move</text>\n</g>\n",
+                 LEFT + plot_width / 2, bottom + 32);
 }

@@ -329,7 +329,11 @@ grep -q -E "^deviation  max 0\.0000 at $paths/pivot.cls:[0-9]+; 0 feed moves bey
 # Arcs: their slide travel over the whole arc, not its ends (Y reaches 50
 # at the top of the first; the second, clockwise about -Z, passes over the
 # top too: 58.310 from its centre); no deviation.
-run "arcs reach past their ends" 1 -m "$tilting" --csv "$work/arc.csv" "$paths/arc.cls"
+run "arcs reach past their ends" 1 -m "$tilting" --csv "$work/arc.csv" --plot "$work/arc.svg" "$paths/arc.cls"
+# The plot's third panel: X, Y and Z, the moves beyond marked.
+grep -q 'data-axis="XYZ"' "$work/arc.svg" || fail "no panel of the slides"
+[ "$(grep -c '<rect class="outside"' "$work/arc.svg")" -ge 1 ] || fail "slides beyond their travel not marked"
+rsvg-convert "$work/arc.svg" -o "$work/arc.png" || fail "the plot with slides does not render"
 has "arc Y" "$work/out" "Y used     -30.000 .. 58.310 of its travel -40 .. 40"
 has "arc X" "$work/out" "X used     -58.310 .. 58.310 of its travel -50 .. 150"
 has "arc outside" "$work/out" "linear     outside 2 (X 1, Y 2, Z 0)"
@@ -368,5 +372,7 @@ run "a tolerance of zero" 2 -m "$tilting" --tolerance 0 "$work/units.cls"
 # Without geometry the summary has no line of it.
 run "a built-in machine: no tip" 0 -m 3 --from 0,90 "$paths/realistic.cls"
 grep -q -E '^(X used|tool|linear|deviation) ' "$work/out" && fail "a machine without geometry shows the tip"
+run "a built-in machine's plot" 0 -m 3 --from 0,90 --plot "$work/plain.svg" "$paths/realistic.cls"
+grep -q 'data-axis="XYZ"' "$work/plain.svg" && fail "a panel of slides without geometry"
 
 [ "$failures" = 0 ] && echo "all check cases pass" || { echo "$failures failing"; exit 1; }
