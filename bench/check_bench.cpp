@@ -98,6 +98,33 @@ void toolaxis_check(benchmark::State &state, bool from_file, bool plan)
     figures(state);
 }
 BENCHMARK_CAPTURE(toolaxis_check, built_in, false, false)->Unit(benchmark::kMillisecond);
+
+// The same machine placed: its axes off the zero, the part's zero on a
+// fixture, slides with travel; the tip followed with a tool of 150, its
+// deviation measured on every feed move. units: given, or read from the
+// file (which names none: the whole file is read for it first).
+void toolaxis_check_tip(benchmark::State &state, bool units_given, bool plan)
+{
+    std::FILE *out = std::fopen("/dev/null", "w");
+    machine_record m = dmu_125pa(false);
+    machine_geometry &g = m.geometry;
+    g.given = true;
+    g.origin = {30, -20, 150};
+    g.point[0] = {0, 0, 200}, g.point[1] = {40, 25, 0};
+    g.linear[0] = {true, -400, 400}, g.linear[1] = {true, -300, 300}, g.linear[2] = {true, 0, 600};
+    check_options options{&m, {0, 0}, false, 5, -1, nullptr, nullptr, false, plan};
+    options.positions = true;
+    options.tool_length = 150;
+    options.units = units_given ? UNITS_MM : UNITS_FROM_FILE;
+    const std::vector<const char *> files = {file().path.c_str()};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run_check(options, files, out, out));
+    std::fclose(out);
+    figures(state);
+}
+BENCHMARK_CAPTURE(toolaxis_check_tip, units_given, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check_tip, units_from_the_file, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check_tip, plan, true, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(toolaxis_check, machine_file, true, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(toolaxis_check, plan, false, true)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,27 @@ constexpr double RADIANS_PER_DEGREE = 3.14159265358979323846 / 180;
 // 1e-4 on moves of a 20 m machine turning a quarter turn.
 constexpr int MOST_SAMPLES = 1 << 14;
 
+// The sines and cosines of a pose's angles, worked out once.
+struct pose_turns {
+    sin_cos of[2];
+};
+
+pose_turns turns_of(angle_pair angles)
+{
+    return {{sin_cos_degrees(angles.first), sin_cos_degrees(angles.second)}};
+}
+
+// Here rather than the kinematics' own, so that they inline.
+double inner(const vec3 &a, const vec3 &b)
+{
+    return a.i * b.i + a.j * b.j + a.k * b.k;
+}
+
+vec3 outer(const vec3 &a, const vec3 &b)
+{
+    return {a.j * b.k - a.k * b.j, a.k * b.i - a.i * b.k, a.i * b.j - a.j * b.i};
+}
+
 vec3 plus(const vec3 &a, const vec3 &b)
 {
     return {a.i + b.i, a.j + b.j, a.k + b.k};
@@ -26,27 +47,24 @@ vec3 times(const vec3 &v, double f)
 
 double length(const vec3 &v)
 {
-    return std::sqrt(dot(v, v));
+    return std::sqrt(inner(v, v));
 }
 
-// v turned about the line through `at` along the axis.
+// v turned about the line through `at` along the axis (Rodrigues, with
+// the axis of unit length: positions need no exact quarter turns).
 vec3 turned_about(const vec3 &v, const rotary_axis &axis, const vec3 &at, sin_cos angle)
 {
-    return plus(at, turned(minus(v, at), axis, angle));
-}
-
-struct turns {
-    sin_cos of[2];
-};
-
-turns turns_at(angle_pair angles)
-{
-    return {{sin_cos_degrees(angles.first), sin_cos_degrees(angles.second)}};
+    const vec3 &k = axis.axis, w = minus(v, at);
+    const vec3 across = outer(k, w);
+    const double along = inner(k, w) * (1 - angle.c);
+    return {at.i + w.i * angle.c + across.i * angle.s + k.i * along,
+            at.j + w.j * angle.c + across.j * angle.s + k.j * along,
+            at.k + w.k * angle.c + across.k * angle.s + k.k * along};
 }
 
 // The tip relative to the gauge point: -L tool turned by the head's axes,
 // the one acting first first.
-vec3 tool_offset(const machine_record &m, const placement &p, const turns &t)
+vec3 tool_offset(const machine_record &m, const placement &p, const pose_turns &t)
 {
     vec3 v = times(m.tool, -p.tool_length);
     for (int f : {m.acting_first, 1 - m.acting_first})
@@ -55,13 +73,23 @@ vec3 tool_offset(const machine_record &m, const placement &p, const turns &t)
     return v;
 }
 
-vec3 tip_at(const machine_record &m, const placement &p, const vec3 &position, const turns &t)
+vec3 tip_at(const machine_record &m, const placement &p, const vec3 &position, const pose_turns &t)
 {
     vec3 w = plus(position, tool_offset(m, p, t));
     for (int f : {m.acting_first, 1 - m.acting_first})
         if (m.axes[f].side == ON_TABLE)
             w = turned_about(w, m.axes[f], p.point[f], t.of[f]);
     return minus(w, p.origin);
+}
+
+// The part's point `tip` in machine coordinates, turned by the table.
+vec3 on_table(const machine_record &m, const placement &p, const vec3 &tip, const pose_turns &t)
+{
+    vec3 w = plus(p.origin, tip);
+    for (int f : {1 - m.acting_first, m.acting_first})
+        if (m.axes[f].side == ON_TABLE)
+            w = turned_about(w, m.axes[f], p.point[f], {-t.of[f].s, t.of[f].c});
+    return w;
 }
 
 } // namespace
@@ -82,19 +110,29 @@ placement placement_of(const machine_record &m, bool inch, double tool_length, c
     return p;
 }
 
+
 vec3 tip_of(const machine_record &m, const placement &p, const vec3 &position, angle_pair angles)
 {
-    return tip_at(m, p, position, turns_at(angles));
+    return tip_at(m, p, position, turns_of(angles));
 }
 
 vec3 position_of(const machine_record &m, const placement &p, const vec3 &tip, angle_pair angles)
 {
-    const turns t = turns_at(angles);
-    vec3 w = plus(p.origin, tip);
-    for (int f : {1 - m.acting_first, m.acting_first})
-        if (m.axes[f].side == ON_TABLE)
-            w = turned_about(w, m.axes[f], p.point[f], {-t.of[f].s, t.of[f].c});
-    return minus(w, tool_offset(m, p, t));
+    const pose_turns t = turns_of(angles);
+    return minus(on_table(m, p, tip, t), tool_offset(m, p, t));
+}
+
+whole_pose pose_at(const machine_record &m, const placement &p, const vec3 &position, angle_pair angles)
+{
+    const pose_turns t = turns_of(angles);
+    return {position, angles, tip_at(m, p, position, t), plus(position, tool_offset(m, p, t))};
+}
+
+whole_pose pose_for(const machine_record &m, const placement &p, const vec3 &tip, angle_pair angles)
+{
+    const pose_turns t = turns_of(angles);
+    const vec3 w = on_table(m, p, tip, t);
+    return {minus(w, tool_offset(m, p, t)), angles, tip, w};
 }
 
 bool linear_excess(const placement &p, const vec3 &position, double (&over)[3])
@@ -109,46 +147,46 @@ bool linear_excess(const placement &p, const vec3 &position, double (&over)[3])
     return any;
 }
 
-double deviation(const machine_record &m, const placement &p, const vec3 &from_position, angle_pair from,
-                 const vec3 &to_position, angle_pair to, double within, double enough)
+double deviation(const machine_record &m, const placement &p, const whole_pose &from, const whole_pose &to,
+                 double within, double enough)
 {
-    const double turn = (std::fabs(to.first - from.first) + std::fabs(to.second - from.second)) * RADIANS_PER_DEGREE;
+    const angle_pair a0 = from.angles, a1 = to.angles;
+    const double turn = (std::fabs(a1.first - a0.first) + std::fabs(a1.second - a0.second)) * RADIANS_PER_DEGREE;
     if (turn == 0)
         return 0; // the slides alone: the tip runs straight
-    const vec3 a = tip_of(m, p, from_position, from), b = tip_of(m, p, to_position, to);
-    const vec3 slide = minus(to_position, from_position);
+    const vec3 slide = minus(to.position, from.position);
     // Between samples h apart the distance rises above theirs by at most
     // K h^2 / 8, K bounding the tip's acceleration: turn^2 r + 2 turn v,
-    // r bounding its distance from any axis, v the slides' travel.
-    const vec3 ends[2] = {plus(from_position, tool_offset(m, p, turns_at(from))),
-                          plus(to_position, tool_offset(m, p, turns_at(to)))};
-    double r = 0;
-    for (int e = 0; e < 2; ++e)
+    // r bounding its distance from any axis, v the slides' travel. The
+    // ends lie on the segment: a move whose K / 8 is within needs none.
+    double square_r = 0;
+    for (const whole_pose *e : {&from, &to})
         for (int f = 0; f < 2; ++f) {
-            const vec3 pivot = m.axes[f].side == ON_HEAD ? plus(e ? to_position : from_position, p.point[f])
-                                                         : p.point[f];
-            r = std::fmax(r, length(minus(ends[e], pivot)));
+            const vec3 pivot = m.axes[f].side == ON_HEAD ? plus(e->position, p.point[f]) : p.point[f];
+            const vec3 off = minus(e->machine_tip, pivot);
+            square_r = std::fmax(square_r, inner(off, off));
         }
     const double v = length(slide);
-    r += v + length(minus(p.point[0], p.point[1])) + std::fabs(p.tool_length);
+    const double r = std::sqrt(square_r) + v + length(minus(p.point[0], p.point[1])) + std::fabs(p.tool_length);
     const double bound = 2 * (turn * turn * r + 2 * turn * v);
+    if (bound <= 8 * within)
+        return 0;
     const double wanted = std::sqrt(bound / (8 * within));
     int samples = 2;
     while (samples < MOST_SAMPLES && samples < wanted)
         samples *= 2;
-    const vec3 along = minus(b, a);
-    const double square = dot(along, along);
+    const vec3 along = minus(to.tip, from.tip);
+    const double square = inner(along, along);
     double largest = 0;
     // The middle first, then the quarters, and so on: the largest, most
     // often near the middle, is met early.
     for (int step = samples / 2; step > 0; step /= 2)
         for (int n = step; n < samples; n += 2 * step) {
             const double t = static_cast<double>(n) / samples;
-            const vec3 position = plus(from_position, times(slide, t));
-            const angle_pair angles = {from.first + (to.first - from.first) * t,
-                                       from.second + (to.second - from.second) * t};
-            const vec3 q = minus(tip_of(m, p, position, angles), a);
-            double s = square > 0 ? dot(q, along) / square : 0;
+            const vec3 position = plus(from.position, times(slide, t));
+            const angle_pair angles = {a0.first + (a1.first - a0.first) * t, a0.second + (a1.second - a0.second) * t};
+            const vec3 q = minus(tip_of(m, p, position, angles), from.tip);
+            double s = square > 0 ? inner(q, along) / square : 0;
             s = s < 0 ? 0 : s > 1 ? 1 : s;
             const double d = length(minus(q, times(along, s)));
             if (!(d <= largest))

@@ -32,9 +32,20 @@ vec3 position_of(const machine_record &m, const placement &p, const vec3 &tip, a
 // (below the lower bound negative); 0 inside. Whether any does.
 bool linear_excess(const placement &p, const vec3 &position, double (&over)[3]);
 
+// A whole pose: the machine position and angles, the tip they put in part
+// coordinates, and the same tip in machine coordinates.
+struct whole_pose {
+    vec3 position;
+    angle_pair angles;
+    vec3 tip, machine_tip;
+};
+whole_pose pose_at(const machine_record &m, const placement &p, const vec3 &position, angle_pair angles);
+// The pose that puts the tip at `tip` with these angles.
+whole_pose pose_for(const machine_record &m, const placement &p, const vec3 &tip, angle_pair angles);
+
 // The largest distance of the tip from the straight segment between its
 // ends while the machine moves position and angles linearly together from
 // one pose to the other; exact to within `within`. It stops once it
 // knows the answer is above `enough`, with what it found.
-double deviation(const machine_record &m, const placement &p, const vec3 &from_position, angle_pair from,
-                 const vec3 &to_position, angle_pair to, double within, double enough = INFINITY);
+double deviation(const machine_record &m, const placement &p, const whole_pose &from, const whole_pose &to,
+                 double within, double enough = INFINITY);

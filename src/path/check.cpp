@@ -276,15 +276,13 @@ private:
         tip_follow::move_result where = {};
         inverse_status status = a.status;
         if (tips_ && has_angles) {
-            const vec3 tip_before = tips_->tip_before(), position_before = tips_->position_before();
-            const angle_pair angles_before = tips_->angles_before();
+            const whole_pose before = tips_->before();
             where = tips_->move(file_index_, line, rapid, *tip, a.chosen, arc);
             if (where.outside)
                 status = INVERSE_OUTSIDE;
             // Split in the copy, from the move before with the axis it had.
             if (copy_ && where.deviation > tips_->tolerance() &&
-                split_move(machine_, *place_, tip_before, before_axis_, position_before, angles_before, *tip,
-                           a.direction, tips_->tolerance(), split_))
+                split_move(machine_, *place_, before, before_axis_, *tip, a.direction, tips_->tolerance(), split_))
                 copy_->insert(file_index_, line, split_);
         } else if (tips_) {
             tips_->lost();

@@ -35,30 +35,25 @@ bool has_pose(const inverse_answer &a)
 
 } // namespace
 
-bool split_move(const machine_record &m, const placement &p, const vec3 &from_tip, const vec3 &from_axis,
-                const vec3 &from_position, angle_pair from, const vec3 &to_tip, const vec3 &to_axis,
-                double tolerance, std::vector<split_point> &points)
+bool split_move(const machine_record &m, const placement &p, const whole_pose &from, const vec3 &from_axis,
+                const vec3 &to_tip, const vec3 &to_axis, double tolerance, std::vector<split_point> &points)
 {
     const vec3 a = unit(from_axis), b = unit(to_axis);
-    struct end {
-        vec3 position;
-        angle_pair pose;
-    };
-    std::vector<end> ends;
+    std::vector<whole_pose> ends;
     double first_failure = NAN; // the deviation of the part that failed first, in two
     double failed_at = 0.5;     // where the last failing part lay, as a share of the move
     for (int parts = 2; parts <= MOST_PARTS; ++parts) {
         // Every part's end, each pose continuing from the one before.
         points.clear();
-        ends.assign(1, {from_position, from});
+        ends.assign(1, from);
         for (int n = 1; n <= parts; ++n) {
             const double t = static_cast<double>(n) / parts;
-            const split_point q = {n == parts ? to_tip : along(from_tip, to_tip, t),
+            const split_point q = {n == parts ? to_tip : along(from.tip, to_tip, t),
                                    n == parts ? b : turned_toward(a, b, t)};
-            const inverse_answer answer = inverse(m, q.axis, ends.back().pose);
+            const inverse_answer answer = inverse(m, q.axis, ends.back().angles);
             if (!has_pose(answer))
                 return false;
-            ends.push_back({position_of(m, p, q.tip, answer.chosen), answer.chosen});
+            ends.push_back(pose_for(m, p, q.tip, answer.chosen));
             if (n < parts)
                 points.push_back(q);
         }
@@ -68,10 +63,10 @@ bool split_move(const machine_record &m, const placement &p, const vec3 &from_ti
         double failed = 0;
         for (int k = 0; k < parts && failed == 0; ++k) {
             const int n = k == 0 ? first : k <= first ? k - 1 : k;
-            const end &e0 = ends[static_cast<std::size_t>(n)], &e1 = ends[static_cast<std::size_t>(n) + 1];
-            const double d = deviation(m, p, e0.position, e0.pose, e1.position, e1.pose, tolerance / 100, tolerance);
+            const whole_pose &e0 = ends[static_cast<std::size_t>(n)], &e1 = ends[static_cast<std::size_t>(n) + 1];
+            const double d = deviation(m, p, e0, e1, tolerance / 100, tolerance);
             if (!(d <= tolerance)) { // its whole deviation, to see it shrink
-                failed = deviation(m, p, e0.position, e0.pose, e1.position, e1.pose, tolerance / 100);
+                failed = deviation(m, p, e0, e1, tolerance / 100);
                 failed = std::isnan(failed) ? INFINITY : failed;
                 failed_at = (n + 0.5) / parts;
             }

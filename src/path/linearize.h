@@ -12,15 +12,15 @@
 // The inserted points of a split move: tips on the segment, tool axes on
 // the great circle, each part within the tolerance with the poses the
 // inverse gives (continuing from the pose before); the fewest equal parts
-// that do. from: the pose before; to_axis need not be of unit length.
+// that do. from: the pose before, with its tool axis; the axes need not
+// be of unit length.
 // False when no split of up to MOST_PARTS parts does.
 inline constexpr int MOST_PARTS = 1000;
 struct split_point {
     vec3 tip, axis;
 };
-bool split_move(const machine_record &m, const placement &p, const vec3 &from_tip, const vec3 &from_axis,
-                const vec3 &from_position, angle_pair from, const vec3 &to_tip, const vec3 &to_axis,
-                double tolerance, std::vector<split_point> &points);
+bool split_move(const machine_record &m, const placement &p, const whole_pose &from, const vec3 &from_axis,
+                const vec3 &to_tip, const vec3 &to_axis, double tolerance, std::vector<split_point> &points);
 
 // The input copied byte for byte, the inserted records placed before the
 // record of the move they split, each with that record's line ending.

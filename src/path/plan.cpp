@@ -103,14 +103,19 @@ inline angle_pair path_plan::realize(const plan_move &move, int k, angle_pair be
     return q;
 }
 
-inline plan_cost path_plan::step(const state &from, angle_pair to, const plan_move &move) const
+inline bool path_plan::beyond_slides(const plan_move &move, angle_pair pose) const
+{
+    double over[3];
+    return place_ && move.tip && linear_excess(*place_, position_of(m_, *place_, *move.tip, pose), over);
+}
+
+inline plan_cost path_plan::step(const state &from, angle_pair to, const plan_move &move, bool beyond) const
 {
     plan_cost c = from.cost;
     const auto turned = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? 0 : std::fabs(b - a); };
     const double first = turned(from.pose.first, to.first), second = turned(from.pose.second, to.second);
     const bool started = !std::isnan(from.pose.first) || !std::isnan(from.pose.second);
-    double over[3];
-    c.outside += move.outside || (place_ && move.tip && linear_excess(*place_, position_of(m_, *place_, *move.tip, to), over));
+    c.outside += move.outside || beyond;
     if (!move.rapid) {
         c.jumps += started && (first > max_step_ || second > max_step_);
         c.feed_travel += first + second;
@@ -160,7 +165,7 @@ void path_plan::add(const plan_move &given)
             // Each state before keeps its own free angle: one state for each.
             for (int p = 0; p < befores; ++p) {
                 const angle_pair pose = realize(move, k, before_[static_cast<std::size_t>(p)].pose);
-                const plan_cost cost = step(before_[static_cast<std::size_t>(p)], pose, move);
+                const plan_cost cost = step(before_[static_cast<std::size_t>(p)], pose, move, beyond_slides(move, pose));
                 std::size_t s = 0;
                 while (s < now_.size() && !same(now_[s].pose, pose))
                     ++s;
@@ -173,10 +178,12 @@ void path_plan::add(const plan_move &given)
         const bool own = !continuing_[0] && !continuing_[1];
         int best = 0;
         angle_pair best_pose = realize(move, k, before_[0].pose);
-        plan_cost best_cost = step(before_[0], best_pose, move);
+        // Whole turns move no slide: the candidate's own pose tells for all.
+        const bool beyond = beyond_slides(move, move.poses[k]);
+        plan_cost best_cost = step(before_[0], best_pose, move, beyond);
         for (int p = 1; p < befores; ++p) {
             const angle_pair pose = own ? best_pose : realize(move, k, before_[static_cast<std::size_t>(p)].pose);
-            const plan_cost cost = step(before_[static_cast<std::size_t>(p)], pose, move);
+            const plan_cost cost = step(before_[static_cast<std::size_t>(p)], pose, move, beyond);
             if (first_of_two(cost, best_cost))
                 best = p, best_pose = pose, best_cost = cost;
         }

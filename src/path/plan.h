@@ -73,7 +73,9 @@ private:
     angle_pair realize(const plan_move &move, int k, angle_pair before) const;
     void mark();
     void settle(std::size_t last, std::size_t state, std::size_t start);
-    plan_cost step(const state &from, angle_pair to, const plan_move &move) const;
+    // Whether the slides run past their travel at this pose of the move.
+    bool beyond_slides(const plan_move &move, angle_pair pose) const;
+    plan_cost step(const state &from, angle_pair to, const plan_move &move, bool beyond) const;
     bool first_of_two(const plan_cost &a, const plan_cost &b) const;
 
     const machine_record &m_;

@@ -88,12 +88,13 @@ tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const 
                                          const arc_record *arc)
 {
     move_result r;
-    r.position = position_of(m_, p_, tip, angles);
+    const whole_pose pose = pose_for(m_, p_, tip, angles);
+    r.position = pose.position;
     r.deviation = NAN;
     double over[3] = {};
     use(r.position, over);
     if (arc && has_before_)
-        arc_extremes(tip_, tip, *arc, angles, over);
+        arc_extremes(before_.tip, tip, *arc, angles, over);
     r.outside = over[0] != 0 || over[1] != 0 || over[2] != 0;
     if (r.outside) {
         int worst = 0;
@@ -109,7 +110,7 @@ tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const 
         ++outside_;
     }
     if (!rapid && !arc && !tcp_ && has_before_) {
-        r.deviation = deviation(m_, p_, position_, angles_, r.position, angles, tolerance_ / 100);
+        r.deviation = deviation(m_, p_, before_, pose, tolerance_ / 100);
         ++measured_;
         if (r.deviation > largest_)
             largest_ = r.deviation, largest_file_ = file, largest_line_ = line;
@@ -120,7 +121,7 @@ tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const 
         }
     }
     has_before_ = true;
-    tip_ = tip, position_ = r.position, angles_ = angles;
+    before_ = pose;
     return r;
 }
 

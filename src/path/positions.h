@@ -35,9 +35,7 @@ public:
 
     // The pose before the move about to be taken, for splitting it.
     bool has_before() const { return has_before_; }
-    const vec3 &tip_before() const { return tip_; }
-    const vec3 &position_before() const { return position_; }
-    angle_pair angles_before() const { return angles_; }
+    const whole_pose &before() const { return before_; }
 
     bool any_problem() const { return outside_ > 0 || beyond_ > 0; }
     // The summary's lines: the slides used, after the rotary axes; the
@@ -69,8 +67,7 @@ private:
     const double tolerance_;
     const bool tcp_;
     bool has_before_ = false;
-    vec3 tip_ = {}, position_ = {};
-    angle_pair angles_ = {};
+    whole_pose before_ = {};
     double low_[3] = {INFINITY, INFINITY, INFINITY}, high_[3] = {-INFINITY, -INFINITY, -INFINITY};
     long outside_ = 0, outside_by_axis_[3] = {};
     outside_example outside_shown_[SHOWN] = {};

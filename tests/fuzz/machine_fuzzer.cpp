@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         position_of(m, place, tip, pose);
         double over[3];
         linear_excess(place, position, over);
-        deviation(m, place, position, pose, {position.i + 1, position.j, position.k}, {pose.first + 1, pose.second}, 1e-3,
-                  1);
+        deviation(m, place, pose_at(m, place, position, pose),
+                  pose_at(m, place, {position.i + 1, position.j, position.k}, {pose.first + 1, pose.second}), 1e-3, 1);
     }
     return 0;
 }

@@ -298,7 +298,7 @@ TEST(deviation, within_its_bound_of_dense_sampling)
             const angle_pair a0 = {turn(random) * 4, turn(random) * 4};
             const angle_pair a1 = {a0.first + turn(random), a0.second + turn(random)};
             const double within = 0.0001;
-            const double d = deviation(m, p, m0, a0, m1, a1, within);
+            const double d = deviation(m, p, pose_at(m, p, m0, a0), pose_at(m, p, m1, a1), within);
             const double dense = sampled_deviation(m, p, m0, a0, m1, a1, 100000);
             EXPECT_NEAR(d, dense, within) << c.what;
         }
@@ -313,13 +313,16 @@ TEST(deviation, known_answers)
     const placement p = placement_of(table, false, 0, nullptr);
     const vec3 tip = {0, 0, 200};
     const vec3 m0 = position_of(table, p, tip, {0, 0}), m1 = position_of(table, p, tip, {10, 0});
-    EXPECT_NEAR(deviation(table, p, m0, {0, 0}, m1, {10, 0}, 1e-6), 200 * (1 - std::cos(5 * PI / 180)), 1e-6);
+    EXPECT_NEAR(deviation(table, p, pose_at(table, p, m0, {0, 0}), pose_at(table, p, m1, {10, 0}), 1e-6),
+                200 * (1 - std::cos(5 * PI / 180)), 1e-6);
     // A head whose pivots lie at the tip turns the tool about it: none.
     const machine_record head = hand_machine(ON_HEAD, {0, 1, 0}, {0, 0, -120}, ON_HEAD, {0, 0, 1}, {0, 0, -120}, 1);
     const placement at_tip = placement_of(head, false, 120, nullptr);
-    EXPECT_LT(deviation(head, at_tip, {0, 0, 0}, {0, 0}, {10, 5, -3}, {40, 90}, 1e-6), 1e-9);
+    EXPECT_LT(deviation(head, at_tip, pose_at(head, at_tip, {0, 0, 0}, {0, 0}), pose_at(head, at_tip, {10, 5, -3}, {40, 90}),
+                        1e-6),
+              1e-9);
     // The slides alone move the tip straight.
-    EXPECT_EQ(deviation(table, p, m0, {30, 40}, m1, {30, 40}, 1e-6), 0);
+    EXPECT_EQ(deviation(table, p, pose_at(table, p, m0, {30, 40}), pose_at(table, p, m1, {30, 40}), 1e-6), 0);
 }
 
 } // namespace
