@@ -582,31 +582,44 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
             }
     }
     const bool units_from_file = options.positions && options.units == UNITS_FROM_FILE;
-    // Standard input read more than once is kept in a file: for a plan
-    // with a CSV, for the unit, for the linearized copy.
-    std::FILE *spool = nullptr;
-    long long total = 0;
-    for (const char *name : names) {
-        if (!is_standard_input(name) && file_size(name) > 0)
-            total += file_size(name);
-        if ((units_from_file || options.linearize_path || (options.plan && options.csv_path)) &&
-            is_standard_input(name) && !spool) {
-            if (!(spool = spooled_standard_input())) {
-                std::fprintf(err, "toolaxis: cannot keep standard input for a second reading\n");
-                return EXIT_USAGE;
-            }
-            total += std::ftell(spool);
-        }
-    }
-    const auto opened = [&](const char *name) {
-        const bool spooled = spool && is_standard_input(name);
-        if (spooled)
-            std::rewind(spool);
-        return spooled ? spool : open_input(name);
+    // An input read more than once (for a plan with a CSV, for the unit,
+    // for the linearized copy) that cannot be opened again, standard input
+    // or a pipe, is kept in a temporary file.
+    const bool again_and_again = units_from_file || options.linearize_path || (options.plan && options.csv_path);
+    std::vector<std::FILE *> kept(names.size(), nullptr);
+    const auto close_kept = [&] {
+        for (std::FILE *&f : kept)
+            if (f)
+                std::fclose(f), f = nullptr;
     };
-    const auto closed = [&](const char *name, std::FILE *in) {
-        if (in != spool)
-            close_input(name, in);
+    long long total = 0;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const long long size = is_standard_input(names[n]) ? -1 : file_size(names[n]);
+        if (size > 0)
+            total += size;
+        if (!again_and_again || size >= 0)
+            continue;
+        std::FILE *in = open_input(names[n]);
+        if (!in)
+            continue; // said when it is read
+        long long bytes = 0;
+        kept[n] = kept_copy(in, &bytes);
+        close_input(names[n], in);
+        if (!kept[n]) {
+            close_kept();
+            std::fprintf(err, "toolaxis: cannot keep %s for a second reading\n", shown_name(names[n]));
+            return EXIT_USAGE;
+        }
+        total += bytes;
+    }
+    const auto opened = [&](std::size_t n) {
+        if (kept[n])
+            std::rewind(kept[n]);
+        return kept[n] ? kept[n] : open_input(names[n]);
+    };
+    const auto closed = [&](std::size_t n, std::FILE *in) {
+        if (in != kept[n])
+            close_input(names[n], in);
     };
     // The unit: given, else the first UNITS/ record, else the first
     // FEDRAT/ that names one, else the machine's.
@@ -615,14 +628,16 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
     if (units_from_file) {
         cl_units units;
         for (std::size_t n = 0; n < names.size() && units.source == UNITS_UNKNOWN; ++n) {
-            std::FILE *in = opened(names[n]);
+            std::FILE *in = opened(n);
             if (!in) {
+                close_kept();
                 std::fprintf(err, "toolaxis: cannot open %s: %s\n", names[n], std::strerror(errno));
                 return EXIT_USAGE;
             }
             const bool read = scan_units(in, units);
-            closed(names[n], in);
+            closed(n, in);
             if (!read) {
+                close_kept();
                 std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(names[n]));
                 return EXIT_USAGE;
             }
@@ -641,6 +656,7 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
 
     std::FILE *csv = nullptr;
     if (options.csv_path && !(csv = open_file(options.csv_path, "wb"))) {
+        close_kept();
         std::fprintf(err, "toolaxis: cannot write %s: %s\n", options.csv_path, std::strerror(errno));
         return EXIT_USAGE;
     }
@@ -649,24 +665,28 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
     std::vector<std::FILE *> copied;
     const auto close_copied = [&] {
         for (std::size_t n = 0; n < copied.size(); ++n)
-            if (copied[n] && !is_standard_input(names[n]))
-                close_input(names[n], copied[n]);
-            else if (copied[n])
+            if (copied[n] && kept[n])
                 std::fclose(copied[n]);
+            else if (copied[n])
+                close_input(names[n], copied[n]);
         copied.clear();
     };
     if (options.linearize_path) {
-        for (const char *name : names) {
-            std::FILE *in = is_standard_input(name) ? copy_of(spool) : open_input(name);
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            if (kept[n])
+                std::rewind(kept[n]);
+            std::FILE *in = kept[n] ? kept_copy(kept[n]) : open_input(names[n]);
             copied.push_back(in);
             if (!in) {
                 close_copied();
-                std::fprintf(err, "toolaxis: cannot open %s: %s\n", shown_name(name), std::strerror(errno));
+                close_kept();
+                std::fprintf(err, "toolaxis: cannot open %s: %s\n", shown_name(names[n]), std::strerror(errno));
                 return EXIT_USAGE;
             }
         }
         if (!(linearized = open_file(options.linearize_path, "wb"))) {
             close_copied();
+            close_kept();
             std::fprintf(err, "toolaxis: cannot write %s: %s\n", options.linearize_path, std::strerror(errno));
             return EXIT_USAGE;
         }
@@ -677,7 +697,7 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
     long long done = 0;
     const auto read_all = [&](checker &check) {
         for (std::size_t n = 0; n < names.size(); ++n) {
-            std::FILE *in = opened(names[n]);
+            std::FILE *in = opened(n);
             if (!in) {
                 progress.clear();
                 std::fprintf(err, "toolaxis: cannot open %s: %s\n", names[n], std::strerror(errno));
@@ -702,7 +722,7 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
             taking.end();
             done += reader.bytes_read();
             const bool failed = reader.failed();
-            closed(names[n], in);
+            closed(n, in);
             if (failed) {
                 progress.clear();
                 std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(names[n]));
@@ -743,8 +763,7 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
     }
     if (status == EXIT_FINE && (again || !options.plan))
         status = read_all(check);
-    if (spool)
-        std::fclose(spool);
+    close_kept();
     progress.clear();
     if (csv) {
         const bool failed = check.csv_failed() || std::fclose(csv) != 0;

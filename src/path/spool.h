@@ -1,11 +1,9 @@
-// Standard input read more than once: kept in a temporary file.
+// An input read more than once that cannot be opened again (standard
+// input, a pipe): kept in a temporary file.
 #pragma once
 
 #include <cstdio>
 
-// Standard input kept in a temporary file, for a second reading; null
-// when it could not be.
-std::FILE *spooled_standard_input();
-
-// A second copy of a temporary file, read on its own.
-std::FILE *copy_of(std::FILE *spool);
+// What is left of `from`, in a temporary file rewound for reading, and its
+// size; null when it could not be kept.
+std::FILE *kept_copy(std::FILE *from, long long *size = nullptr);

@@ -318,6 +318,12 @@ has "tcp" "$work/out" "deviation  not measured: the control keeps the tip on the
 sed 's/$/\r/' "$paths/sagitta.cls" >"$work/sagitta_crlf.cls"
 run "linearize from standard input, CR LF" 1 -m "$tilting" --max-step 20 --linearize "$work/crlf_out.cls" - <"$work/sagitta_crlf.cls"
 [ "$(grep -c $'\r$' "$work/crlf_out.cls")" = 12 ] || fail "CR LF: every line of the copy ends in CR LF"
+# A pipe is read once: kept for the unit's reading and the copy's. (Wine
+# has no way into a shell's pipe.)
+if [ -z "${TOOLAXIS_UNDER_WINE:-}" ]; then
+  run "linearize from a pipe" 1 -m "$tilting" --max-step 20 --linearize "$work/piped.cls" <(cat "$paths/sagitta.cls")
+  cmp -s "$work/piped.cls" "$work/sagitta.cls" || fail "a pipe linearized otherwise than its file"
+fi
 run "the output is an input" 2 -m "$tilting" --linearize "$paths/sagitta.cls" "$paths/sagitta.cls"
 has "not written over" "$work/err" "toolaxis: $paths/sagitta.cls is an input; it will not be written over"
 
