@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # toolaxis streams: the peak memory of a run over two million rows (or
-# moves, for check with its CSV and plot) is that of a run over twenty
-# thousand. The peak is read from /proc while the run
+# moves, for check with its CSV and plot, and with the tip followed) is
+# that of a run over twenty thousand. The peak is read from /proc while the run
 # waits for more input, after it has taken all the rows.
 set -euo pipefail
 toolaxis=$1
+tilting=$(cd "$(dirname "$0")" && pwd)/machines/tilting-table.toml
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 rows() { # rows COMMAND N
-  if [ "$1" = check ]; then
+  if [ "$1" = check ] || [ "$1" = check-tip ]; then
     awk -v n="$2" 'BEGIN { for (r = 0; r < n; ++r) printf "GOTO/%d,%d,5,%.6f,%.6f,%.6f\n", r % 1000, r % 7, 0.3 * sin(r / 1000), 0.3 * cos(r / 1000), 0.9 }'
   elif [ "$1" = inverse ]; then
     awk -v n="$2" 'BEGIN { for (r = 0; r < n; ++r) printf "%.6f %.6f %.6f\n", sin(r), cos(r), 0.5 + (r % 7) / 10 }'
@@ -23,6 +24,8 @@ peak() { # peak COMMAND N: peak resident kilobytes
   rm -f "$fifo" && mkfifo "$fifo"
   if [ "$1" = check ]; then
     "$toolaxis" check -m 3 --csv /dev/null --plot "$work/plot.svg" "$fifo" >/dev/null 2>&1 &
+  elif [ "$1" = check-tip ]; then
+    "$toolaxis" check -m "$tilting" --units mm --tool-length 20 --csv /dev/null --plot "$work/plot.svg" "$fifo" >/dev/null 2>&1 &
   else
     "$toolaxis" "$1" -m 3 <"$fifo" >/dev/null 2>&1 &
   fi
@@ -36,7 +39,7 @@ peak() { # peak COMMAND N: peak resident kilobytes
   echo "$kb"
 }
 
-for command in inverse forward check; do
+for command in inverse forward check check-tip; do
   small=$(peak $command 20000)
   large=$(peak $command 2000000)
   echo "$command: peak $small kB over 20,000 rows, $large kB over 2,000,000 rows"
