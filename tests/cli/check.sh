@@ -324,6 +324,14 @@ if [ -z "${TOOLAXIS_UNDER_WINE:-}" ]; then
   run "linearize from a pipe" 1 -m "$tilting" --max-step 20 --linearize "$work/piped.cls" <(cat "$paths/sagitta.cls")
   cmp -s "$work/piped.cls" "$work/sagitta.cls" || fail "a pipe linearized otherwise than its file"
 fi
+# A plan splits along its own poses: here the same, followed beside the
+# reading or read again for a CSV.
+for csv in "" "--csv $work/plan_split.csv"; do
+  run "linearize under a plan ${csv:+with a CSV}" 1 --plan -m "$tilting" --max-step 20 $csv --linearize "$work/planned.cls" "$paths/sagitta.cls"
+  cmp -s "$work/planned.cls" "$work/sagitta.cls" || fail "a plan's copy differs ${csv:+with a CSV}"
+done
+run "arcs under a plan, from standard input" 1 --plan -m "$tilting" --csv "$work/plan_arc.csv" - <"$paths/arc.cls"
+has "planned arcs" "$work/out" "linear     outside 2 (X 1, Y 2, Z 0)"
 run "the output is an input" 2 -m "$tilting" --linearize "$paths/sagitta.cls" "$paths/sagitta.cls"
 has "not written over" "$work/err" "toolaxis: $paths/sagitta.cls is an input; it will not be written over"
 
