@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -23,6 +24,31 @@ void escaped(std::FILE *out, const char *text)
             if (static_cast<unsigned char>(*text) >= 0x20 || *text == '\t')
                 std::fputc(*text, out);
         }
+}
+
+// A panel's frame, its ticks from lo to hi with the label, the move
+// numbers beneath; closes the panel's group.
+void frame(std::FILE *out, double top, double lo, double hi, const char *label,
+           const std::function<double(double)> &x_of, long span)
+{
+    const double bottom = top + PANEL, plot_width = WIDTH - LEFT - RIGHT;
+    const auto y_of = [&](double v) { return bottom - PANEL * (v - lo) / (hi - lo); };
+    std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#444\"/>\n",
+                 LEFT, top, plot_width, PANEL);
+    const double step = std::pow(10, std::floor(std::log10((hi - lo) / 4)));
+    const double tick = (hi - lo) / step > 8 ? ((hi - lo) / step > 16 ? 5 * step : 2 * step) : step;
+    for (double v = std::ceil(lo / tick) * tick; v <= hi; v += tick)
+        std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n", LEFT - 6, y_of(v) + 4,
+                     std::fabs(v) < tick / 1e6 ? 0.0 : v);
+    std::fprintf(out, "<text x=\"20\" y=\"%.1f\" transform=\"rotate(-90 20 %.1f)\" text-anchor=\"middle\">",
+                 (top + bottom) / 2, (top + bottom) / 2);
+    escaped(out, label);
+    std::fprintf(out, "</text>\n");
+    for (int q = 0; q <= 4; ++q)
+        std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%ld</text>\n", x_of(span * q / 4.0),
+                     bottom + 16, span * q / 4);
+    std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">move</text>\n</g>\n",
+                 LEFT + plot_width / 2, bottom + 32);
 }
 
 } // namespace
@@ -167,22 +193,7 @@ bool path_plot::write(std::FILE *out, const char *title, const machine_record &m
         if (under)
             under->values(out, field, "nearest", "#b8b8b8", x_of, y_of);
         values(out, field, "angles", "#1f4fb4", x_of, y_of);
-        // Frame, ticks and labels.
-        std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#444\"/>\n",
-                     LEFT, top, plot_width, PANEL);
-        const double step = std::pow(10, std::floor(std::log10((hi - lo) / 4)));
-        const double tick = (hi - lo) / step > 8 ? ((hi - lo) / step > 16 ? 5 * step : 2 * step) : step;
-        for (double v = std::ceil(lo / tick) * tick; v <= hi; v += tick)
-            std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n", LEFT - 6, y_of(v) + 4,
-                         std::fabs(v) < tick / 1e6 ? 0.0 : v);
-        std::fprintf(out, "<text x=\"20\" y=\"%.1f\" transform=\"rotate(-90 20 %.1f)\" text-anchor=\"middle\">%s, "
-                          "degrees</text>\n",
-                     (top + bottom) / 2, (top + bottom) / 2, axis);
-        for (int q = 0; q <= 4; ++q)
-            std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%ld</text>\n",
-                         x_of(span * q / 4.0), bottom + 16, span * q / 4);
-        std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">move</text>\n</g>\n",
-                     LEFT + plot_width / 2, bottom + 32);
+        frame(out, top, lo, hi, (std::string(axis) + ", degrees").c_str(), x_of, span);
     }
     if (slides)
         slides_panel(out, TOP + 2 * (PANEL + GAP), slides, x_of, span);
@@ -228,22 +239,8 @@ void path_plot::slides_panel(std::FILE *out, double top, const linear_travel *sl
         }
     for (int a = 0; a < 3; ++a)
         values(out, 2 + a, SLIDE_NAMES[a], SLIDE_COLOURS[a], x_of, y_of);
-    std::fprintf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#444\"/>\n",
-                 LEFT, top, plot_width, PANEL);
-    const double step = std::pow(10, std::floor(std::log10((hi - lo) / 4)));
-    const double tick = (hi - lo) / step > 8 ? ((hi - lo) / step > 16 ? 5 * step : 2 * step) : step;
-    for (double v = std::ceil(lo / tick) * tick; v <= hi; v += tick)
-        std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n", LEFT - 6, y_of(v) + 4,
-                     std::fabs(v) < tick / 1e6 ? 0.0 : v);
-    std::fprintf(out, "<text x=\"20\" y=\"%.1f\" transform=\"rotate(-90 20 %.1f)\" text-anchor=\"middle\">X, Y, Z "
-                      "(machine)</text>\n",
-                 (top + bottom) / 2, (top + bottom) / 2);
     for (int a = 0; a < 3; ++a)
         std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" fill=\"%s\">%s</text>\n", LEFT + 8 + 24 * a, top + 16,
                      SLIDE_COLOURS[a], SLIDE_NAMES[a]);
-    for (int q = 0; q <= 4; ++q)
-        std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%ld</text>\n", x_of(span * q / 4.0),
-                     bottom + 16, span * q / 4);
-    std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">move</text>\n</g>\n",
-                 LEFT + plot_width / 2, bottom + 32);
+    frame(out, top, lo, hi, "X, Y, Z (machine)", x_of, span);
 }
