@@ -91,7 +91,7 @@ BENCHMARK(inverse_of_machine)->DenseRange(1, MACHINE_COUNT);
 
 void toolaxis_batch(benchmark::State &state, bool is_inverse)
 {
-    const batch_options options{&DMU_125PA, is_inverse, {0, 0}, -1, CSV};
+    const batch_options options{&DMU_125PA, is_inverse, {0, 0}, -1, CSV, placement_of(DMU_125PA, false, 0, nullptr)};
     const std::vector<const char *> in = {is_inverse ? files().directions.c_str() : files().angles.c_str()};
     std::FILE *out = std::fopen("/dev/null", "w"), *err = std::fopen("/dev/null", "w");
     for (auto _ : state)
