@@ -72,6 +72,8 @@ bool load_machines(const std::vector<std::string> &folders, std::vector<machine_
     const std::string own = user_machine_folder();
     if (!own.empty())
         sound = read_folder(own, false, known, err) && sound;
+    for (const std::string &folder : system_machine_folders())
+        sound = read_folder(folder, false, known, err) && sound;
     return sound;
 }
 

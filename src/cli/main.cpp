@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,8 @@ int main(int argc, char **argv)
     machines_command->add_option("--machines", list.folders, FOLDER_HELP)->allow_extra_args(false);
     machines_command->add_option("--show", show_id, "Write the machine file of this machine");
     machines_command->add_option("--check", check_machine_files, "Read these machine files and report every fault");
+    bool ids_only = false;
+    machines_command->add_flag("--ids", ids_only, "Only the ids and aliases -m takes, one a line (for completion)");
     command forward, inverse;
     add_rows_command(app, "forward", "Angles to tool axis (i, j, k)", forward, false);
     CLI::App *inverse_command = add_rows_command(app, "inverse", "Tool axis (i, j, k) to the machine's angles", inverse, true);
@@ -222,7 +225,16 @@ int main(int argc, char **argv)
     if (!load_machines(c.folders, known, stderr))
         return EXIT_USAGE;
     if (machines_command->parsed()) {
-        if (show_id.empty()) {
+        if (ids_only) {
+            for (const machine_record &m : known)
+                std::printf("%s\n", m.id.c_str());
+            for (const machine &m : machine_table)
+                for (const char *at = m.aliases; *at;) {
+                    const std::size_t length = std::strcspn(at, " ");
+                    std::printf("%.*s\n", static_cast<int>(length), at);
+                    at += length + (at[length] == ' ');
+                }
+        } else if (show_id.empty()) {
             print_machines(known);
         } else {
             machine_record m;

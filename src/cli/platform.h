@@ -28,6 +28,10 @@ bool toml_files_in(const std::string &folder, std::vector<std::string> &files);
 bool environment(const char *name, std::string &value);
 // The user's own machine folder; empty when the system gives none.
 std::string user_machine_folder();
+// The system's machine folders, read after the user's: on Linux
+// /etc/toolaxis/machines, then share/toolaxis/machines of the prefix the
+// command is installed in, found from its own path. None on Windows.
+std::vector<std::string> system_machine_folders();
 
 // Whether the stream is a terminal (a console), where a progress line shows.
 bool is_terminal(std::FILE *f);

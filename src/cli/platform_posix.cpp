@@ -89,6 +89,22 @@ std::string user_machine_folder()
     return "";
 }
 
+std::vector<std::string> system_machine_folders()
+{
+    std::vector<std::string> folders = {"/etc/toolaxis/machines"};
+    // The prefix is the folder above the command's own: bin/toolaxis.
+    char own[4096];
+    const ssize_t got = readlink("/proc/self/exe", own, sizeof own - 1);
+    if (got > 0) {
+        std::string path(own, static_cast<std::size_t>(got));
+        const std::size_t bin = path.rfind('/');
+        const std::size_t prefix = bin == std::string::npos || bin == 0 ? std::string::npos : path.rfind('/', bin - 1);
+        if (prefix != std::string::npos)
+            folders.push_back(path.substr(0, prefix) + "/share/toolaxis/machines");
+    }
+    return folders;
+}
+
 bool is_terminal(std::FILE *f)
 {
     return isatty(fileno(f)) == 1;

@@ -162,6 +162,11 @@ std::string user_machine_folder()
     return environment("APPDATA", base) && !base.empty() ? base + "\\toolaxis\\machines" : "";
 }
 
+std::vector<std::string> system_machine_folders()
+{
+    return {};
+}
+
 bool is_terminal(std::FILE *f)
 {
     DWORD mode;
