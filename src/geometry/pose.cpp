@@ -14,9 +14,30 @@ struct pose_turns {
     sin_cos of[2];
 };
 
+// The sine and cosine of degrees, reduced in degrees by plain arithmetic
+// (fmod and round are calls, and a pose takes two): quarter turns exact,
+// as the kinematics' own.
+sin_cos turn_of(double degrees)
+{
+    if (!(std::fabs(degrees) < 1e9))
+        return sin_cos_degrees(degrees);
+    const double turns = degrees / 360;
+    const double r = degrees - 360.0 * static_cast<double>(static_cast<long long>(turns + (turns < 0 ? -0.5 : 0.5)));
+    const int quarter = static_cast<int>(r / 90 + (r < 0 ? -0.5 : 0.5)); // -2 to 2
+    const double x = (r - 90.0 * quarter) * RADIANS_PER_DEGREE;
+    const double s = std::sin(x), c = std::cos(x);
+    switch (quarter) {
+    case 1: return {c, -s};
+    case -1: return {-c, s};
+    case 2:
+    case -2: return {-s, -c};
+    default: return {s, c};
+    }
+}
+
 pose_turns turns_of(angle_pair angles)
 {
-    return {{sin_cos_degrees(angles.first), sin_cos_degrees(angles.second)}};
+    return {{turn_of(angles.first), turn_of(angles.second)}};
 }
 
 // Here rather than the kinematics' own, so that they inline.
@@ -103,6 +124,7 @@ placement placement_of(const machine_record &m, bool inch, double tool_length, c
     for (int f = 0; f < 2; ++f)
         p.point[f] = times(g.point[f], scale);
     p.tool_length = tool_length;
+    p.pivots_apart = length(minus(p.point[0], p.point[1]));
     for (int a = 0; a < 3; ++a) {
         p.linear[a] = g.linear[a];
         p.linear[a].lower *= scale, p.linear[a].upper *= scale;
@@ -122,17 +144,31 @@ vec3 position_of(const machine_record &m, const placement &p, const vec3 &tip, a
     return minus(on_table(m, p, tip, t), tool_offset(m, p, t));
 }
 
+// How far a tip in machine coordinates lies from the farther point of the
+// two axes at that position: what bounds its speed as they turn.
+double reach_of(const machine_record &m, const placement &p, const vec3 &position, const vec3 &machine_tip)
+{
+    double square = 0;
+    for (int f = 0; f < 2; ++f) {
+        const vec3 off = minus(machine_tip, m.axes[f].side == ON_HEAD ? plus(position, p.point[f]) : p.point[f]);
+        const double here = inner(off, off);
+        square = here > square ? here : square;
+    }
+    return std::sqrt(square);
+}
+
 whole_pose pose_at(const machine_record &m, const placement &p, const vec3 &position, angle_pair angles)
 {
     const pose_turns t = turns_of(angles);
-    return {position, angles, tip_at(m, p, position, t), plus(position, tool_offset(m, p, t))};
+    return {position, angles, tip_at(m, p, position, t),
+            reach_of(m, p, position, plus(position, tool_offset(m, p, t)))};
 }
 
 whole_pose pose_for(const machine_record &m, const placement &p, const vec3 &tip, angle_pair angles)
 {
     const pose_turns t = turns_of(angles);
-    const vec3 w = on_table(m, p, tip, t);
-    return {minus(w, tool_offset(m, p, t)), angles, tip, w};
+    const vec3 w = on_table(m, p, tip, t), position = minus(w, tool_offset(m, p, t));
+    return {position, angles, tip, reach_of(m, p, position, w)};
 }
 
 bool linear_excess(const placement &p, const vec3 &position, double (&over)[3])
@@ -159,15 +195,8 @@ double deviation(const machine_record &m, const placement &p, const whole_pose &
     // K h^2 / 8, K bounding the tip's acceleration: turn^2 r + 2 turn v,
     // r bounding its distance from any axis, v the slides' travel. The
     // ends lie on the segment: a move whose K / 8 is within needs none.
-    double square_r = 0;
-    for (const whole_pose *e : {&from, &to})
-        for (int f = 0; f < 2; ++f) {
-            const vec3 pivot = m.axes[f].side == ON_HEAD ? plus(e->position, p.point[f]) : p.point[f];
-            const vec3 off = minus(e->machine_tip, pivot);
-            square_r = std::fmax(square_r, inner(off, off));
-        }
     const double v = length(slide);
-    const double r = std::sqrt(square_r) + v + length(minus(p.point[0], p.point[1])) + std::fabs(p.tool_length);
+    const double r = (from.reach > to.reach ? from.reach : to.reach) + v + p.pivots_apart + std::fabs(p.tool_length);
     const double bound = 2 * (turn * turn * r + 2 * turn * v);
     if (bound <= 8 * within)
         return 0;

@@ -19,6 +19,7 @@ struct placement {
     vec3 point[2];
     double tool_length;
     linear_travel linear[3];
+    double pivots_apart; // how far the two axes' points lie apart
 };
 // inch: the unit worked in; origin: given instead of the machine's, or null.
 placement placement_of(const machine_record &m, bool inch, double tool_length, const vec3 *origin);
@@ -33,11 +34,12 @@ vec3 position_of(const machine_record &m, const placement &p, const vec3 &tip, a
 bool linear_excess(const placement &p, const vec3 &position, double (&over)[3]);
 
 // A whole pose: the machine position and angles, the tip they put in part
-// coordinates, and the same tip in machine coordinates.
+// coordinates, and how far the tip lies from the farther axis point.
 struct whole_pose {
     vec3 position;
     angle_pair angles;
-    vec3 tip, machine_tip;
+    vec3 tip;
+    double reach;
 };
 whole_pose pose_at(const machine_record &m, const placement &p, const vec3 &position, angle_pair angles);
 // The pose that puts the tip at `tip` with these angles.

@@ -37,7 +37,7 @@ void tip_follow::use(const vec3 &position, double (&over)[3])
     linear_excess(p_, position, here);
     for (int a = 0; a < 3; ++a) {
         const double v = coordinate(position, a);
-        low_[a] = std::fmin(low_[a], v), high_[a] = std::fmax(high_[a], v);
+        low_[a] = v < low_[a] ? v : low_[a], high_[a] = v > high_[a] ? v : high_[a];
         if (std::fabs(here[a]) > std::fabs(over[a]))
             over[a] = here[a];
     }
