@@ -114,6 +114,8 @@ void cl_copy::copy_lines_before(long line)
         const std::size_t taken = newline ? static_cast<std::size_t>(static_cast<const char *>(newline) - at) + 1
                                           : end_ - start_;
         out_.text(std::string_view(at, taken));
+        if (taken > 0)
+            last_ = at[taken - 1];
         start_ += taken;
         line_ += newline != nullptr;
     }
@@ -124,6 +126,10 @@ void cl_copy::reach(int file)
     while (file_ < file) {
         if (file_ >= 0)
             copy_lines_before(LONG_MAX);
+        // Files read as one path are one copy: a last line without its
+        // line end must not run into the next file's first.
+        if (last_ != '\n')
+            out_.put('\n'), last_ = '\n';
         ++file_;
         line_ = 1, start_ = end_ = 0;
     }
@@ -160,6 +166,8 @@ void cl_copy::insert(int file, long line, const std::vector<split_point> &points
     }
     inserted_ += static_cast<long>(points.size());
     out_.text(held);
+    if (!held.empty())
+        last_ = held.back();
     line_ += ended;
 }
 

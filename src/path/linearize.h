@@ -23,7 +23,9 @@ bool split_move(const machine_record &m, const placement &p, const whole_pose &f
                 const vec3 &to_tip, const vec3 &to_axis, double tolerance, std::vector<split_point> &points);
 
 // The input copied byte for byte, the inserted records placed before the
-// record of the move they split, each with that record's line ending.
+// record of the move they split, each with that record's line ending;
+// several files one after the other, a line end put between two where the
+// first lacks its last.
 class cl_copy {
 public:
     // inputs: the files read as one path, in order (opened when reached).
@@ -47,4 +49,5 @@ private:
     std::size_t start_ = 0, end_ = 0;
     bool failed_ = false;
     long inserted_ = 0;
+    char last_ = '\n'; // the last byte copied
 };

@@ -332,6 +332,13 @@ for csv in "" "--csv $work/plan_split.csv"; do
 done
 run "arcs under a plan, from standard input" 1 --plan -m "$tilting" --csv "$work/plan_arc.csv" - <"$paths/arc.cls"
 has "planned arcs" "$work/out" "linear     outside 2 (X 1, Y 2, Z 0)"
+# Two files as one path, the first without its last line end: one copy,
+# the second's first record on a line of its own.
+printf 'GOTO/0,0,200,0,0,1' >"$work/first.cls"
+tail -n +3 "$paths/sagitta.cls" >"$work/second.cls"
+run "linearize two files" 1 -m "$tilting" --max-step 20 --linearize "$work/both.cls" "$work/first.cls" "$work/second.cls"
+[ "$(head -2 "$work/both.cls" | tail -1 | cut -c1-16)" = "GOTO/0,0,200,0,-" ] && [ "$(wc -l <"$work/both.cls")" = 11 ] \
+  || { fail "two files linearized as one"; cat "$work/both.cls"; }
 run "the output is an input" 2 -m "$tilting" --linearize "$paths/sagitta.cls" "$paths/sagitta.cls"
 has "not written over" "$work/err" "toolaxis: $paths/sagitta.cls is an input; it will not be written over"
 
