@@ -193,10 +193,15 @@ double deviation(const machine_record &m, const placement &p, const whole_pose &
     const vec3 slide = minus(to.position, from.position);
     // Between samples h apart the distance rises above theirs by at most
     // K h^2 / 8, K bounding the tip's acceleration: turn^2 r + 2 turn v,
-    // r bounding its distance from any axis, v the slides' travel. The
-    // ends lie on the segment: a move whose K / 8 is within needs none.
+    // v the slides' travel, r its distance from any axis on the way: at
+    // most the reach at an end, what the slides and a head's turn carry it
+    // (the tip swings by at most turn times its reach), and how far the
+    // axes' points lie apart, twice (a carried axis's point turns with its
+    // carrier). Doubled, for rounding. The ends lie on the segment: a move
+    // whose K / 8 is within needs no sample.
     const double v = length(slide);
-    const double r = (from.reach > to.reach ? from.reach : to.reach) + v + p.pivots_apart + std::fabs(p.tool_length);
+    const double reach = from.reach > to.reach ? from.reach : to.reach;
+    const double r = reach * (1 + (turn < 2 ? turn : 2)) + v + 2 * p.pivots_apart;
     const double bound = 2 * (turn * turn * r + 2 * turn * v);
     if (bound <= 8 * within)
         return 0;

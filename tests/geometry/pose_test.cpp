@@ -292,11 +292,14 @@ TEST(deviation, within_its_bound_of_dense_sampling)
     for (const machine_case &c : MACHINES) {
         const machine_record m = record_of(c);
         const placement p = placement_of(m, false, c.tool_length, nullptr);
-        for (int n = 0; n < 40; ++n) {
+        for (int n = 0; n < 50; ++n) {
+            // The last moves turn up to 100 degrees at once: the bound on
+            // the tip's speed must hold for those too.
+            const double wide = n < 40 ? 1 : 5;
             const vec3 m0 = {place(random), place(random), place(random)};
             const vec3 m1 = {m0.i + slide(random), m0.j + slide(random), m0.k + slide(random)};
             const angle_pair a0 = {turn(random) * 4, turn(random) * 4};
-            const angle_pair a1 = {a0.first + turn(random), a0.second + turn(random)};
+            const angle_pair a1 = {a0.first + turn(random) * wide, a0.second + turn(random) * wide};
             const double within = 0.0001;
             const double d = deviation(m, p, pose_at(m, p, m0, a0), pose_at(m, p, m1, a1), within);
             const double dense = sampled_deviation(m, p, m0, a0, m1, a1, 100000);
