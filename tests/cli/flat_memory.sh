@@ -43,7 +43,10 @@ for command in inverse forward check check-tip; do
   small=$(peak $command 20000)
   large=$(peak $command 2000000)
   echo "$command: peak $small kB over 20,000 rows, $large kB over 2,000,000 rows"
-  if [ $((large - small)) -gt 512 ]; then
+  # A hundred times as many rows may cost up to 2 MB more, a byte a row:
+  # anything kept per row (8 bytes at the least) is far beyond that, and
+  # the allocator of a sanitized build moves by some 600 kB alone.
+  if [ $((large - small)) -gt 2048 ]; then
     echo "memory grows with the input" >&2
     exit 1
   fi
