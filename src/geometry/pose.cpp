@@ -184,7 +184,7 @@ bool linear_excess(const placement &p, const vec3 &position, double (&over)[3])
 }
 
 double deviation(const machine_record &m, const placement &p, const whole_pose &from, const whole_pose &to,
-                 double within, double enough)
+                 double within, double enough, long *spent)
 {
     const angle_pair a0 = from.angles, a1 = to.angles;
     const double turn = (std::fabs(a1.first - a0.first) + std::fabs(a1.second - a0.second)) * RADIANS_PER_DEGREE;
@@ -209,6 +209,8 @@ double deviation(const machine_record &m, const placement &p, const whole_pose &
     int samples = 2;
     while (samples < MOST_SAMPLES && samples < wanted)
         samples *= 2;
+    if (spent)
+        *spent += samples; // at the most
     const vec3 along = minus(to.tip, from.tip);
     const double square = inner(along, along);
     double largest = 0;

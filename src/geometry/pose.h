@@ -48,6 +48,7 @@ whole_pose pose_for(const machine_record &m, const placement &p, const vec3 &tip
 // The largest distance of the tip from the straight segment between its
 // ends while the machine moves position and angles linearly together from
 // one pose to the other; exact to within `within`. It stops once it
-// knows the answer is above `enough`, with what it found.
+// knows the answer is above `enough`, with what it found; `spent`, when
+// given, is raised by the samples it took.
 double deviation(const machine_record &m, const placement &p, const whole_pose &from, const whole_pose &to,
-                 double within, double enough = INFINITY);
+                 double within, double enough = INFINITY, long *spent = nullptr);

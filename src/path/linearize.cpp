@@ -42,6 +42,7 @@ bool split_move(const machine_record &m, const placement &p, const whole_pose &f
     std::vector<whole_pose> ends;
     double first_failure = NAN; // the deviation of the part that failed first, in two
     double failed_at = 0.5;     // where the last failing part lay, as a share of the move
+    long spent = 0;             // samples the search took
     for (int parts = 2; parts <= MOST_PARTS; ++parts) {
         // Every part's end, each pose continuing from the one before.
         points.clear();
@@ -58,15 +59,18 @@ bool split_move(const machine_record &m, const placement &p, const whole_pose &f
                 points.push_back(q);
         }
         // The part where the last number failed is tried first: most often
-        // it fails again.
+        // it fails again. A coarse look decides most parts; a part near the
+        // tolerance is looked at closely.
         const int first = static_cast<int>(failed_at * parts) < parts ? static_cast<int>(failed_at * parts) : parts - 1;
         double failed = 0;
         for (int k = 0; k < parts && failed == 0; ++k) {
             const int n = k == 0 ? first : k <= first ? k - 1 : k;
             const whole_pose &e0 = ends[static_cast<std::size_t>(n)], &e1 = ends[static_cast<std::size_t>(n) + 1];
-            const double d = deviation(m, p, e0, e1, tolerance / 100, tolerance);
+            double d = deviation(m, p, e0, e1, tolerance / 10, tolerance, &spent);
+            if (d <= tolerance && d > tolerance - tolerance / 10)
+                d = deviation(m, p, e0, e1, tolerance / 100, tolerance, &spent);
             if (!(d <= tolerance)) { // its whole deviation, to see it shrink
-                failed = deviation(m, p, e0, e1, tolerance / 100);
+                failed = deviation(m, p, e0, e1, tolerance / 100, INFINITY, &spent);
                 failed = std::isnan(failed) ? INFINITY : failed;
                 failed_at = (n + 0.5) / parts;
             }
@@ -82,6 +86,8 @@ bool split_move(const machine_record &m, const placement &p, const whole_pose &f
         else if (parts >= 8 && (!(failed < first_failure / 2) ||
                                 parts * std::sqrt(failed / tolerance) > 4.0 * MOST_PARTS))
             break;
+        if (spent > MOST_SAMPLES_SPENT)
+            break; // the search itself would cost more than a check of millions of moves
     }
     points.clear();
     return false;

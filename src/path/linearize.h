@@ -14,8 +14,10 @@
 // inverse gives (continuing from the pose before); the fewest equal parts
 // that do. from: the pose before, with its tool axis; the axes need not
 // be of unit length.
-// False when no split of up to MOST_PARTS parts does.
+// False when no split of up to MOST_PARTS parts does, or when finding it
+// would take more than MOST_SAMPLES_SPENT samples of the tip.
 inline constexpr int MOST_PARTS = 1000;
+inline constexpr long MOST_SAMPLES_SPENT = 2000000;
 struct split_point {
     vec3 tip, axis;
 };
