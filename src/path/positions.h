@@ -34,7 +34,6 @@ public:
     void lost() { has_before_ = false; }
 
     // The pose before the move about to be taken, for splitting it.
-    bool has_before() const { return has_before_; }
     const whole_pose &before() const { return before_; }
 
     bool any_problem() const { return outside_ > 0 || beyond_ > 0; }
