@@ -109,21 +109,33 @@ bool cl_copy::fill()
     return end_ > 0;
 }
 
+// The buffer's bytes up to and with the next line end, or all it holds;
+// empty at the end of the file.
+std::string_view cl_copy::piece(bool &line_end)
+{
+    line_end = false;
+    if (start_ == end_ && !fill())
+        return {};
+    const char *at = buffer_.data() + start_;
+    const void *newline = std::memchr(at, '\n', end_ - start_);
+    const std::size_t taken =
+        newline ? static_cast<std::size_t>(static_cast<const char *>(newline) - at) + 1 : end_ - start_;
+    start_ += taken;
+    line_end = newline != nullptr;
+    return {at, taken};
+}
+
 // Copies whole lines up to the start of `line`.
 void cl_copy::copy_lines_before(long line)
 {
     while (line_ < line) {
-        if (start_ == end_ && !fill())
+        bool line_end;
+        const std::string_view bytes = piece(line_end);
+        if (bytes.empty())
             return;
-        const char *at = buffer_.data() + start_;
-        const void *newline = std::memchr(at, '\n', end_ - start_);
-        const std::size_t taken = newline ? static_cast<std::size_t>(static_cast<const char *>(newline) - at) + 1
-                                          : end_ - start_;
-        out_.text(std::string_view(at, taken));
-        if (taken > 0)
-            last_ = at[taken - 1];
-        start_ += taken;
-        line_ += newline != nullptr;
+        out_.text(bytes);
+        last_ = bytes.back();
+        line_ += line_end;
     }
 }
 
@@ -149,15 +161,10 @@ void cl_copy::insert(int file, long line, const std::vector<split_point> &points
     std::string held;
     bool ended = false;
     while (!ended) {
-        if (start_ == end_ && !fill())
+        const std::string_view bytes = piece(ended);
+        if (bytes.empty())
             break;
-        const char *at = buffer_.data() + start_;
-        const void *newline = std::memchr(at, '\n', end_ - start_);
-        const std::size_t taken = newline ? static_cast<std::size_t>(static_cast<const char *>(newline) - at) + 1
-                                          : end_ - start_;
-        held.append(at, taken);
-        start_ += taken;
-        ended = newline != nullptr;
+        held.append(bytes);
     }
     const char *ending = held.size() >= 2 && held[held.size() - 2] == '\r' && ended ? "\r\n" : "\n";
     for (const split_point &q : points) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/rows.h"
@@ -40,6 +41,7 @@ public:
 
 private:
     bool fill();
+    std::string_view piece(bool &line_end);
     void copy_lines_before(long line);
     void reach(int file);
 
