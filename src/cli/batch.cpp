@@ -34,7 +34,7 @@ public:
     inverse_status row(const double *values, int count)
     {
         if (!form_)
-            decide(count == whole() ? whole() : plain());
+            decide(row_count(count));
         if (count != form_) {
             write(nullptr, nullptr, INVERSE_ERROR);
             return INVERSE_ERROR;
@@ -54,7 +54,7 @@ public:
                 const vec3 m = position_of(machine_, options_.place, {values[0], values[1], values[2]}, a.chosen);
                 answer[n++] = m.i, answer[n++] = m.j, answer[n++] = m.k;
                 double over[3];
-                if (linear_excess(options_.place, m, over) && status != INVERSE_ERROR)
+                if (linear_excess(options_.place, m, over))
                     status = INVERSE_OUTSIDE;
             }
             answer[n++] = a.chosen.first, answer[n++] = a.chosen.second;

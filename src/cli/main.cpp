@@ -65,31 +65,20 @@ int usage(const std::string &what)
     return EXIT_USAGE;
 }
 
-// "FIRST,SECOND" in degrees.
-bool read_pose(const std::string &text, angle_pair &pose)
+// Exactly `count` numbers separated by commas, as "FIRST,SECOND" or "X,Y,Z".
+bool read_list(const std::string &text, double *values, int count)
 {
-    row_fault fault;
-    const std::size_t comma = text.find(',');
-    return comma != std::string::npos && read_number(std::string_view(text).substr(0, comma), pose.first, fault) &&
-           read_number(std::string_view(text).substr(comma + 1), pose.second, fault);
-}
-
-// "X,Y,Z".
-bool read_point(const std::string &text, vec3 &point)
-{
-    double v[3];
     row_fault fault;
     std::size_t at = 0;
-    for (int n = 0; n < 3; ++n) {
-        const std::size_t comma = n < 2 ? text.find(',', at) : std::string::npos;
-        if (n < 2 && comma == std::string::npos)
+    for (int n = 0; n < count; ++n) {
+        const std::size_t comma = text.find(',', at);
+        if ((comma == std::string::npos) != (n == count - 1))
             return false;
-        if (!read_number(std::string_view(text).substr(at, comma == std::string::npos ? comma : comma - at), v[n],
-                         fault))
+        const std::string_view field = std::string_view(text).substr(at, comma == std::string::npos ? comma : comma - at);
+        if (!read_number(field, values[n], fault))
             return false;
         at = comma + 1;
     }
-    point = {v[0], v[1], v[2]};
     return true;
 }
 
@@ -248,11 +237,16 @@ int main(int argc, char **argv)
     if (!pick_machine(known, c.machine_text, target, stderr))
         return EXIT_USAGE;
     angle_pair from = {0, 0};
-    if (!c.from_text.empty() && !read_pose(c.from_text, from))
+    double given[3];
+    if (!c.from_text.empty() && !read_list(c.from_text, given, 2))
         return usage("--from: expected FIRST,SECOND in degrees, got '" + c.from_text + "'");
+    if (!c.from_text.empty())
+        from = {given[0], given[1]};
     vec3 origin = {0, 0, 0};
-    if (!c.origin_text.empty() && !read_point(c.origin_text, origin))
+    if (!c.origin_text.empty() && !read_list(c.origin_text, given, 3))
         return usage("--origin: expected X,Y,Z, got '" + c.origin_text + "'");
+    if (!c.origin_text.empty())
+        origin = {given[0], given[1], given[2]};
     if (!std::isfinite(c.tool_length))
         return usage("--tool-length: expected a finite length");
     const vec3 *origin_given = c.origin_text.empty() ? nullptr : &origin;

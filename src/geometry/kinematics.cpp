@@ -313,11 +313,6 @@ vec3 forward(const machine_record &m, angle_pair angles)
     return {d.i + 0.0, d.j + 0.0, d.k + 0.0}; // no -0
 }
 
-vec3 turned(const vec3 &v, const rotary_axis &axis, sin_cos angle)
-{
-    return rotate(v, axis, angle);
-}
-
 angle_range answer_range(const machine_record &m, int f)
 {
     return m.axes[f].endless ? angle_range{-INFINITY, INFINITY} : m.axes[f].travel;

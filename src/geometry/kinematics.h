@@ -116,9 +116,6 @@ vec3 pole_axis(const machine_record &m);
 // The answer range of a field: its travel, or no bound for an endless axis.
 angle_range answer_range(const machine_record &m, int field);
 
-// v turned about the axis (through the origin) by the angle.
-vec3 turned(const vec3 &v, const rotary_axis &axis, sin_cos angle);
-
 // Vector helpers.
 double dot(const vec3 &a, const vec3 &b);
 vec3 cross(const vec3 &a, const vec3 &b);

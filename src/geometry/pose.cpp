@@ -51,21 +51,6 @@ vec3 outer(const vec3 &a, const vec3 &b)
     return {a.j * b.k - a.k * b.j, a.k * b.i - a.i * b.k, a.i * b.j - a.j * b.i};
 }
 
-vec3 plus(const vec3 &a, const vec3 &b)
-{
-    return {a.i + b.i, a.j + b.j, a.k + b.k};
-}
-
-vec3 minus(const vec3 &a, const vec3 &b)
-{
-    return {a.i - b.i, a.j - b.j, a.k - b.k};
-}
-
-vec3 times(const vec3 &v, double f)
-{
-    return {v.i * f, v.j * f, v.k * f};
-}
-
 double length(const vec3 &v)
 {
     return std::sqrt(inner(v, v));

@@ -13,6 +13,20 @@
 
 inline constexpr double MM_PER_INCH = 25.4;
 
+// Points and offsets added, taken apart and scaled.
+inline vec3 plus(const vec3 &a, const vec3 &b)
+{
+    return {a.i + b.i, a.j + b.j, a.k + b.k};
+}
+inline vec3 minus(const vec3 &a, const vec3 &b)
+{
+    return {a.i - b.i, a.j - b.j, a.k - b.k};
+}
+inline vec3 times(const vec3 &v, double f)
+{
+    return {v.i * f, v.j * f, v.k * f};
+}
+
 // A machine's geometry in the unit a command works in, and the tool length.
 struct placement {
     vec3 origin;

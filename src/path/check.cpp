@@ -366,15 +366,12 @@ private:
         if (angles)
             csv_.number(a->chosen.second);
         csv_.put(',');
-        if (place_) {
-            const double position[3] = {where ? where->position.i : 0, where ? where->position.j : 0,
-                                        where ? where->position.k : 0};
-            for (double v : position) {
+        if (place_)
+            for (int n = 0; n < 3; ++n) {
                 if (where)
-                    csv_.number(v);
+                    csv_.number(n == 0 ? where->position.i : n == 1 ? where->position.j : where->position.k);
                 csv_.put(',');
             }
-        }
         csv_.text(status_name(status));
         csv_.put(',');
         if (step)

@@ -24,20 +24,6 @@ std::string_view without_comment(std::string_view line)
     return trimmed(line);
 }
 
-bool same_word(std::string_view word, std::string_view upper)
-{
-    const std::size_t n = upper.size();
-    if (word.size() != n)
-        return false;
-    for (std::size_t at = 0; at < n; ++at) {
-        char c = word[at];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != upper[at])
-            return false;
-    }
-    return true;
-}
 
 void classify(cl_record &r, std::string_view text)
 {
@@ -56,6 +42,21 @@ void classify(cl_record &r, std::string_view text)
 }
 
 } // namespace
+
+bool same_word(std::string_view word, std::string_view upper)
+{
+    const std::size_t n = upper.size();
+    if (word.size() != n)
+        return false;
+    for (std::size_t at = 0; at < n; ++at) {
+        char c = word[at];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[at])
+            return false;
+    }
+    return true;
+}
 
 bool cl_reader::next(cl_record &record)
 {

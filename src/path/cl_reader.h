@@ -36,6 +36,9 @@ private:
 // tool axis) of a motion record. Returns the count, or -1 with the fault.
 int read_motion(std::string_view arguments, double *numbers, int room, row_fault &fault);
 
+// Whether a word is `upper` in any case, as major words are written.
+bool same_word(std::string_view word, std::string_view upper);
+
 // Whether a record is one of a CL file: a motion, rapid or operation
 // record, or a word of letters, digits, '-' and '_' before a '/'.
 bool is_cl_record(const cl_record &r);

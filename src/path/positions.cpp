@@ -14,21 +14,6 @@ double coordinate(const vec3 &v, int a)
     return a == 0 ? v.i : a == 1 ? v.j : v.k;
 }
 
-vec3 minus(const vec3 &a, const vec3 &b)
-{
-    return {a.i - b.i, a.j - b.j, a.k - b.k};
-}
-
-vec3 plus(const vec3 &a, const vec3 &b)
-{
-    return {a.i + b.i, a.j + b.j, a.k + b.k};
-}
-
-vec3 times(const vec3 &v, double f)
-{
-    return {v.i * f, v.j * f, v.k * f};
-}
-
 } // namespace
 
 void tip_follow::use(const vec3 &position, double (&over)[3])

@@ -1,22 +1,10 @@
 #include "path/units.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "path/cl_reader.h"
 
 namespace {
-
-bool same_word(std::string_view word, const char *upper)
-{
-    const std::size_t n = std::strlen(upper);
-    if (word.size() != n)
-        return false;
-    for (std::size_t at = 0; at < n; ++at)
-        if ((word[at] >= 'a' && word[at] <= 'z' ? word[at] - 'a' + 'A' : word[at]) != upper[at])
-            return false;
-    return true;
-}
 
 // Each comma-separated word of the arguments, trimmed, until one says.
 template <typename said> bool any_word(std::string_view arguments, said &&says)
