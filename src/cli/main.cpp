@@ -170,7 +170,7 @@ int main(int argc, char **argv)
     command check;
     double max_step = 5;
     std::string csv_path, plot_path;
-    CLI::App *check_command = app.add_subcommand("check", "Check every move of APT / CL files against the machine");
+    CLI::App *check_command = app.add_subcommand("check", "Check every move of APT / CL files or NC programs against the machine");
     check_command->add_option("-m,--machine", check.machine_text, MACHINE_HELP)->required();
     check_command->add_option("--machines", check.folders, FOLDER_HELP)->allow_extra_args(false);
     check_command->add_option("--from", check.from_text, "The pose before the first move, FIRST,SECOND (default 0,0)");
@@ -192,7 +192,13 @@ int main(int argc, char **argv)
     check_command->add_flag("--tcp", tcp, "The control keeps the tip on the line (TCPM): no deviation is measured");
     check_command->add_option("--linearize", linearize_path,
                               "Write the CL input with moves split where the tip leaves the line");
-    check_command->add_option("files", check.arguments, "CL files (- is standard input; none: standard input)");
+    std::string input, dialect;
+    check_command->add_option("--input", input, "What the files are, cl or nc (default: from their content)")
+        ->check(CLI::IsMember({"cl", "nc"}));
+    check_command->add_option("--dialect", dialect, "NC programs' dialect, iso or heidenhain (default: from the file)")
+        ->check(CLI::IsMember({"iso", "heidenhain"}));
+    check_command->add_option("files", check.arguments,
+                              "CL files or NC programs (- is standard input; none: standard input)");
     // CLI11 would only say that a subcommand is required.
     const int count = static_cast<int>(arg_pointers.size());
     const auto named = [&](CLI::App *sub) { return count > 1 && sub->check_name(arg_pointers[1]); };
@@ -267,6 +273,8 @@ int main(int argc, char **argv)
         options.tolerance = tolerance;
         options.tcp = tcp;
         options.linearize_path = linearize_path.empty() ? nullptr : linearize_path.c_str();
+        options.input = input.empty() ? INPUT_FROM_CONTENT : input == "nc" ? INPUT_NC : INPUT_CL;
+        options.dialect = dialect.empty() ? DIALECT_FROM_FILE : dialect == "iso" ? DIALECT_ISO : DIALECT_HEIDENHAIN;
         return run_check(options, pointers(check.arguments), stdout, stderr);
     }
 

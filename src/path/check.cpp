@@ -11,6 +11,7 @@
 #include "cli/batch.h"
 #include "cli/platform.h"
 #include "cli/rows.h"
+#include "nc/nc_reader.h"
 #include "path/cl_reader.h"
 #include "path/linearize.h"
 #include "path/plan.h"
@@ -33,6 +34,7 @@ enum kind { ERROR_MOVE, UNREACHABLE_MOVE, OUTSIDE_MOVE, JUMP_MOVE, POLE_MOVE, KI
 const char *const KIND_NAMES[KINDS] = {"error", "unreachable", "outside", "jump", "pole"};
 constexpr int SHOWN = 3;         // examples of each kind in the summary
 constexpr int SHOWN_TURNS = 10;  // unwinds and branch changes of a plan
+constexpr double POLE_WITHIN = 1e-7; // degrees: a block's axis on the pole
 
 struct example {
     int file;
@@ -103,6 +105,7 @@ public:
                                               {e.numbers[3], e.numbers[4], e.numbers[5]}};
                 break;
             case OTHER_RECORD: complain(e.line, e.count ? "record cut short" : "line too long, skipped"); break;
+            case NC_BLOCK: block(e.line, e.from, e.count, e.numbers, e.count < 0 ? b.texts[text++].c_str() : nullptr); break;
             }
             ticked();
         }
@@ -170,6 +173,33 @@ private:
         decide(line, rapid, fault, numbers, place_ ? &tip : nullptr, arc);
         if (feed_)
             feed_->add(line, rapid, fault, axis_, file_index_, full_, candidates_, place_ ? &tip : nullptr, arc);
+    }
+
+    // A block of an NC program: its angles as written, and the tip they
+    // put where its X, Y, Z say, or at them under TCPM.
+    void block(long line, bool rapid, int flags, const double *axes, const char *fault)
+    {
+        if (fault) {
+            complain(line, fault);
+            judge(line, rapid, fault, nullptr, {}, nullptr, nullptr);
+            return;
+        }
+        const angle_pair angles = {axes[3], axes[4]};
+        const vec3 xyz = {axes[0], axes[1], axes[2]};
+        const bool tcp = (flags & NC_TCP) || options_.tcp;
+        const vec3 tip = tcp ? xyz : tip_of(machine_, *place_, xyz, angles);
+        axis_ = forward(machine_, angles);
+        const bool pole = std::isfinite(axis_.i) && arc_to_pole(axis_, axis_, pole_) < POLE_WITHIN;
+        full_.status = !std::isfinite(axis_.i)         ? INVERSE_ERROR
+                       : !in_travel(machine_, angles) ? INVERSE_OUTSIDE
+                       : pole                          ? INVERSE_POLE
+                                                       : INVERSE_OK;
+        full_.direction = axis_, full_.chosen = angles;
+        const double numbers[3] = {tip.i, tip.j, tip.k};
+        straight_ = !(flags & NC_ARC) && !tcp;
+        written_ = tcp ? nullptr : &xyz;
+        judge(line, rapid, nullptr, numbers, {}, &tip, nullptr);
+        straight_ = true, written_ = nullptr;
     }
 
 public:
@@ -277,7 +307,7 @@ private:
         inverse_status status = a.status;
         if (tips_ && has_angles) {
             const whole_pose before = tips_->before();
-            where = tips_->move(file_index_, line, rapid, *tip, a.chosen, arc);
+            where = tips_->move(file_index_, line, rapid, *tip, a.chosen, arc, straight_, written_);
             if (where.outside)
                 status = INVERSE_OUTSIDE;
             // Split in the copy, from the move before with the axis it had.
@@ -409,6 +439,8 @@ private:
     bool has_before_ = false;               // a move with angles came before
     direction_cosines before_axis_ = {};    // and its axis, normalised
     bool rapid_next_ = false;
+    bool straight_ = true; // the tip is meant to run on the line
+    const vec3 *written_ = nullptr; // the machine position a program wrote
     const direction_cosines pole_;
     const placement *place_;
     cl_copy *copy_;
@@ -562,11 +594,92 @@ std::string tool_line(const placement &p, bool inch, const char *from)
            (inch ? "inch" : "mm") + " (from " + from + ")";
 }
 
+// Reads an NC program's blocks a batch ahead of the check. Returns
+// EXIT_PROBLEM for a program without a motion block, EXIT_USAGE when it
+// could not be read.
+int read_program(checker &check, progress_line &progress, long long &done, std::FILE *in, const char (&letters)[2],
+                 bool inch, const nc_facts &facts)
+{
+    nc_reader reader(in, letters, inch, facts);
+    nc_block block;
+    read_ahead taking(check, progress, done, true);
+    record_batch *filling = &taking.filling();
+    long found = 0;
+    while (reader.next(block)) {
+        found += block.motion;
+        filling->add(block);
+        if (filling->full()) {
+            filling->bytes = reader.bytes_read();
+            filling = &taking.hand_on();
+        }
+    }
+    filling->bytes = reader.bytes_read();
+    taking.hand_on();
+    taking.end();
+    done += reader.bytes_read();
+    return reader.failed() ? EXIT_USAGE : found == 0 ? EXIT_PROBLEM : EXIT_FINE;
+}
+
+// Whether the inputs are NC programs, from --input or their content; each
+// program's dialect and unit; the machine's letters as a program writes
+// them. Returns 0, or the exit status after saying what is wrong.
+template <typename open_n, typename close_n>
+int nc_inputs(const check_options &options, const std::vector<const char *> &names, open_n &&opened,
+              close_n &&closed, bool &nc, std::vector<nc_facts> &programs, char (&letters)[2], std::FILE *err)
+{
+    for (std::size_t n = 0; options.input != INPUT_CL && n < names.size(); ++n) {
+        std::FILE *in = opened(n);
+        if (!in) {
+            std::fprintf(err, "toolaxis: cannot open %s: %s\n", names[n], std::strerror(errno));
+            return EXIT_USAGE;
+        }
+        const int kind = options.input == INPUT_NC ? NC_TEXT : input_kind(in);
+        bool read = !std::ferror(in);
+        if (kind == NC_TEXT && read) {
+            std::rewind(in);
+            programs[n].dialect = options.dialect == DIALECT_HEIDENHAIN ? NC_HEIDENHAIN : NC_ISO;
+            read = scan_nc(in, options.dialect != DIALECT_FROM_FILE, programs[n]);
+        }
+        closed(n, in);
+        if (!read) {
+            std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(names[n]));
+            return EXIT_USAGE;
+        }
+        if (n == 0)
+            nc = kind == NC_TEXT;
+        else if (nc != (kind == NC_TEXT)) {
+            std::fprintf(err, "toolaxis: %s is %s and %s is not: check them apart (or say which with --input)\n",
+                         shown_name(names[0]), nc ? "an NC program" : "a CL file", shown_name(names[n]));
+            return EXIT_USAGE;
+        }
+    }
+    if (!nc)
+        return 0;
+    const char *wrong = options.plan ? "--plan" : options.linearize_path ? "--linearize" : nullptr;
+    if (wrong) {
+        std::fprintf(err, "toolaxis: %s has no meaning for an NC program: it writes its own angles\n", wrong);
+        return EXIT_USAGE;
+    }
+    for (int f = 0; f < 2; ++f) {
+        const std::string &letter = options.target->axes[f].letter;
+        if (letter.size() != 1 || std::strchr("GNOXYZgnoxyz", letter[0])) {
+            std::fprintf(err, "toolaxis: %s names its axes %s and %s; an NC program's rotary words are one "
+                              "letter other than G, N, O, X, Y, Z\n",
+                         options.target->id.c_str(), options.target->axes[0].letter.c_str(),
+                         options.target->axes[1].letter.c_str());
+            return EXIT_USAGE;
+        }
+        letters[f] = letter[0];
+    }
+    return 0;
+}
+
 } // namespace
 
-int run_check(const check_options &options, const std::vector<const char *> &files, std::FILE *out,
+int run_check(const check_options &given, const std::vector<const char *> &files, std::FILE *out,
               std::FILE *err)
 {
+    check_options options = given;
     const std::vector<const char *> &names = files_or_standard_input(files);
     // An output written over an input would destroy the CL file.
     for (const char *output : {options.csv_path, options.plot_path, options.linearize_path}) {
@@ -582,7 +695,10 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
     // An input read more than once (for a plan with a CSV, for the unit,
     // for the linearized copy) that cannot be opened again, standard input
     // or a pipe, is kept in a temporary file.
-    const bool again_and_again = units_from_file || options.linearize_path || (options.plan && options.csv_path);
+    // NC programs are read for their dialect and unit first, and the
+    // content tells which the inputs are.
+    const bool again_and_again = units_from_file || options.linearize_path || (options.plan && options.csv_path) ||
+                                 options.input != INPUT_CL;
     std::vector<std::FILE *> kept(names.size(), nullptr);
     const auto close_kept = [&] {
         for (std::FILE *&f : kept)
@@ -618,11 +734,28 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
         if (in != kept[n])
             close_input(names[n], in);
     };
+    bool nc = options.input == INPUT_NC;
+    std::vector<nc_facts> programs(names.size());
+    char letters[2];
+    if (const int status = nc_inputs(options, names, opened, closed, nc, programs, letters, err)) {
+        close_kept();
+        return status;
+    }
+    options.positions = options.positions || nc;
     // The unit: given, else the first UNITS/ record, else the first
-    // FEDRAT/ that names one, else the machine's.
+    // FEDRAT/ that names one, else the machine's. A program's own comes
+    // first: G20/G21, BEGIN PGM.
     bool inch = options.units == UNITS_INCH;
     const char *units_from = "--units";
-    if (units_from_file) {
+    if (nc) {
+        for (const nc_facts &f : programs)
+            if (f.unit_found) {
+                inch = f.inch, units_from = "the program";
+                break;
+            }
+        if (options.units == UNITS_FROM_FILE && units_from[0] == '-')
+            inch = options.target->geometry.inch, units_from = "the machine";
+    } else if (options.positions && options.units == UNITS_FROM_FILE) {
         cl_units units;
         for (std::size_t n = 0; n < names.size() && units.source == UNITS_UNKNOWN; ++n) {
             std::FILE *in = opened(n);
@@ -701,6 +834,18 @@ int run_check(const check_options &options, const std::vector<const char *> &fil
                 return EXIT_USAGE;
             }
             check.file(shown_name(names[n]), static_cast<int>(n));
+            if (nc) {
+                const int status = read_program(check, progress, done, in, letters, inch, programs[n]);
+                closed(n, in);
+                if (status != EXIT_FINE) {
+                    progress.clear();
+                    std::fprintf(err, status == EXIT_PROBLEM ? "toolaxis: %s: no motion blocks\n"
+                                                             : "toolaxis: cannot read %s\n",
+                                 shown_name(names[n]));
+                    return EXIT_USAGE;
+                }
+                continue;
+            }
             cl_reader reader(in);
             cl_record record;
             read_ahead taking(check, progress, done, followed != nullptr);

@@ -1,6 +1,7 @@
 // toolaxis check: every move of APT / CL files through the inverse, as a
-// batch of toolaxis inverse would take them, with limits, poles and jumps
-// counted, a summary, and optionally a CSV row per move and a plot.
+// batch of toolaxis inverse would take them, or every block of NC
+// programs with the angles they write; limits, poles and jumps counted,
+// a summary, and optionally a CSV row per move and a plot.
 #pragma once
 
 #include <cmath>
@@ -8,6 +9,10 @@
 #include <vector>
 
 #include "geometry/kinematics.h"
+
+enum { UNITS_FROM_FILE, UNITS_MM, UNITS_INCH };
+enum { INPUT_FROM_CONTENT, INPUT_CL, INPUT_NC };
+enum { DIALECT_FROM_FILE, DIALECT_ISO, DIALECT_HEIDENHAIN };
 
 struct check_options {
     const machine_record *target;
@@ -28,8 +33,9 @@ struct check_options {
     double tolerance = NAN;  // NaN: 0.01 mm or 0.0004 inch
     bool tcp = false;        // the control keeps the tip on the line
     const char *linearize_path = nullptr; // null: no copy with moves split
+    int input = INPUT_FROM_CONTENT;       // CL files or NC programs
+    int dialect = DIALECT_FROM_FILE;      // of NC programs
 };
-enum { UNITS_FROM_FILE, UNITS_MM, UNITS_INCH };
 
 // Within this many degrees of the pole a path swings the second axis.
 inline constexpr double POLE_ZONE = 5;

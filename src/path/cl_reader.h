@@ -8,7 +8,8 @@
 
 #include "cli/rows.h"
 
-enum record_kind { OTHER_RECORD, MOTION_RECORD, RAPID_RECORD, OPERATION_START, OPERATION_END, CIRCLE_RECORD };
+enum record_kind { OTHER_RECORD, MOTION_RECORD, RAPID_RECORD, OPERATION_START, OPERATION_END, CIRCLE_RECORD,
+                   NC_BLOCK /* a motion block of an NC program, taken as a record */ };
 
 struct cl_record {
     long line;              // where the record starts

@@ -70,10 +70,10 @@ void tip_follow::arc_extremes(const vec3 &from, const vec3 &to, const arc_record
 }
 
 tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const vec3 &tip, angle_pair angles,
-                                         const arc_record *arc)
+                                         const arc_record *arc, bool straight, const vec3 *position)
 {
     move_result r;
-    const whole_pose pose = pose_for(m_, p_, tip, angles);
+    const whole_pose pose = position ? pose_at(m_, p_, *position, angles) : pose_for(m_, p_, tip, angles);
     r.position = pose.position;
     r.deviation = NAN;
     double over[3] = {};
@@ -94,7 +94,7 @@ tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const 
         }
         ++outside_;
     }
-    if (!rapid && !arc && !tcp_ && has_before_) {
+    if (!rapid && !arc && !tcp_ && straight && has_before_) {
         r.deviation = deviation(m_, p_, before_, pose, tolerance_ / 100);
         ++measured_;
         if (r.deviation > largest_)

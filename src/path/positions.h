@@ -28,8 +28,12 @@ public:
         double deviation; // NaN: none measured
     };
     // A move with angles: where the tip is and the pose it takes; arc:
-    // the move's arc from the tip before, or null.
-    move_result move(int file, long line, bool rapid, const vec3 &tip, angle_pair angles, const arc_record *arc);
+    // the move's arc from the tip before, or null; straight: whether the
+    // tip is meant to run on the line (not an arc taken to its end, nor
+    // a block under TCPM); position: the machine position as a program
+    // wrote it, else worked out from the tip.
+    move_result move(int file, long line, bool rapid, const vec3 &tip, angle_pair angles, const arc_record *arc,
+                     bool straight = true, const vec3 *position = nullptr);
     // A move without a pose: the next one has none before it.
     void lost() { has_before_ = false; }
 

@@ -43,12 +43,28 @@ void record_batch::add(const cl_record &r)
             e.count = -1, texts.emplace_back(fault.text);
         break;
     }
-    case OPERATION_END: return;
+    case OPERATION_END:
+    case NC_BLOCK: return; // not a record of a CL file
     case OTHER_RECORD:
         if (!r.cut_short)
             return;
         e.count = !r.major.empty();
         break;
+    }
+    entries.push_back(e);
+}
+
+void record_batch::add(const nc_block &b)
+{
+    entry e;
+    e.line = b.line, e.kind = NC_BLOCK, e.from = b.rapid;
+    if (b.motion) {
+        e.count = (b.tcp ? NC_TCP : 0) | (b.arc ? NC_ARC : 0);
+        for (int a = 0; a < 5; ++a)
+            e.numbers[a] = b.axes[a];
+    } else {
+        e.count = -1;
+        texts.emplace_back(b.fault);
     }
     entries.push_back(e);
 }

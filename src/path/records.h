@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "cli/rows.h"
+#include "nc/nc_reader.h"
 #include "path/cl_reader.h"
+
+enum { NC_TCP = 1, NC_ARC = 2 };
 
 // A motion record's numbers, 3 or 6; or -1 with the fault.
 int read_move(const cl_record &r, double *numbers, row_fault &fault);
@@ -22,7 +25,8 @@ struct alignas(64) record_batch {
         bool from;
         int count; // of a move: numbers read, or -1 with its fault in texts;
                    // of a record cut short: whether it has a name;
-                   // of a circle: 7, or -1 with its fault
+                   // of a circle: 7, or -1 with its fault;
+                   // of an NC block: NC_TCP | NC_ARC, or -1 with its fault
         double numbers[7];
     };
     std::vector<entry> entries;
@@ -33,6 +37,7 @@ struct alignas(64) record_batch {
     record_batch() { entries.reserve(SIZE); }
     bool full() const { return entries.size() >= SIZE; }
     void add(const cl_record &r);
+    void add(const nc_block &b); // from rapid, numbers its five axes
     void clear() { entries.clear(), texts.clear(); }
 };
 

@@ -1,0 +1,73 @@
+// Blocks of an NC program as a post-processor writes them: ISO (as Fanuc,
+// Siemens and Mazak controls read it) or Heidenhain conversational. Each
+// motion block comes back with its five axes made absolute, in the unit
+// worked in, and the modal state it runs under.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/rows.h"
+#include "geometry/pose.h"
+
+enum nc_dialect { NC_ISO, NC_HEIDENHAIN };
+
+struct nc_block {
+    long line;
+    bool motion;     // else `fault` says why the block could not be read
+    bool rapid;      // G0, FMAX
+    bool arc;        // G2/G3, C/CR/CT: taken to its end point
+    bool tcp;        // TCPM on: X Y Z are the tip in part coordinates
+    double axes[5];  // X, Y, Z and the machine's two rotary axes
+    char fault[96];
+};
+
+// What a program's first lines say: its dialect and its unit.
+struct nc_facts {
+    nc_dialect dialect = NC_ISO;
+    bool unit_found = false, inch = false;
+};
+
+class nc_reader {
+public:
+    // letters: the machine's two rotary letters; inch: the unit worked in;
+    // facts: the program's, read before.
+    nc_reader(std::FILE *file, const char (&letters)[2], bool inch, const nc_facts &facts);
+    // The next motion block or fault; false at the end of the file.
+    bool next(nc_block &block);
+    bool failed() const { return lines_.failed(); }
+    long long bytes_read() const { return lines_.bytes_read(); }
+    long line_number() const { return lines_.line_number(); }
+
+private:
+    bool iso(std::string_view text, nc_block &b);
+    bool heidenhain(std::string_view text, nc_block &b);
+    bool fault(nc_block &b, const char *format, ...);
+    int axis_of(char letter) const; // 0..4, or -1
+    bool foreign(char letter) const; // a rotary letter of another machine
+    void set(int axis, double value, bool incremental);
+    void unit(bool inch) { scale_ = inch == inch_ ? 1 : inch ? MM_PER_INCH : 1 / MM_PER_INCH; }
+
+    line_reader lines_;
+    char letters_[2];
+    bool inch_;
+    nc_dialect dialect_;
+    double scale_ = 1;       // the program's unit to the one worked in
+    double axes_[5] = {};    // where the program is; it starts at zero
+    bool rapid_ = true;      // a move before any G0/G1 or F is taken as rapid
+    bool arc_ = false;
+    bool incremental_ = false;
+    bool tcp_ = false;
+};
+
+// The dialect and unit from the program's start; a whole pass at most.
+// dialect_given: --dialect chose it. False when the file could not be read.
+bool scan_nc(std::FILE *in, bool dialect_given, nc_facts &facts);
+
+// What a text is, from its first megabyte: a CL file when a GOTO/ record
+// is there; else an NC program when a line reads as a block ("N10 G1",
+// "X-5.", "BEGIN PGM", "5 L X+0"); else taken as a CL file, whose
+// reading says what is wrong.
+enum text_kind { CL_TEXT, NC_TEXT };
+text_kind input_kind(std::FILE *in);
