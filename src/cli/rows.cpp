@@ -75,7 +75,13 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-line_reader::line_reader(std::FILE *file) : file_(file), buffer_(CHUNK) {}
+line_reader::line_reader(std::FILE *file, std::string_view head)
+    : file_(file), buffer_(head.size() > CHUNK ? head.size() : CHUNK), end_(head.size()),
+      bytes_(static_cast<long long>(head.size()))
+{
+    if (!head.empty())
+        std::memcpy(buffer_.data(), head.data(), head.size());
+}
 
 bool line_reader::fill()
 {

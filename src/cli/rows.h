@@ -27,7 +27,8 @@ inline constexpr std::size_t LONGEST_LINE = 4u << 20;
 
 class line_reader {
 public:
-    explicit line_reader(std::FILE *file);
+    // head: what was read of the file before, to be read first.
+    explicit line_reader(std::FILE *file, std::string_view head = {});
     // The next line, without its LF or CR LF; false at the end of the file.
     // A line over LONGEST_LINE comes back empty with too_long set.
     bool next(std::string_view &line);

@@ -388,19 +388,51 @@ bool scan_nc(std::FILE *in, bool dialect_given, nc_facts &facts)
     return !lines.failed();
 }
 
-text_kind input_kind(std::FILE *in)
+namespace {
+
+bool is_goto_record(std::string_view s)
 {
-    line_reader lines(in);
-    std::string_view s;
+    char room[16];
+    std::size_t at = 0;
+    if (letters_at(trimmed(s), at, room) != "GOTO")
+        return false;
+    s = trimmed(s).substr(at);
+    return !trimmed(s).empty() && trimmed(s)[0] == '/';
+}
+
+} // namespace
+
+// A little at a time, so that a pipe's GOTO/ is seen as it comes.
+std::string head_of(std::FILE *in)
+{
+    std::string head;
+    std::size_t scanned = 0;
+    while (head.size() < (1u << 20)) {
+        const std::size_t had = head.size();
+        head.resize(had + 4096);
+        head.resize(had + std::fread(head.data() + had, 1, 4096, in));
+        if (head.size() == had)
+            break;
+        for (std::size_t end; (end = head.find('\n', scanned)) != std::string::npos; scanned = end + 1)
+            if (is_goto_record(std::string_view(head).substr(scanned, end - scanned)))
+                return head;
+    }
+    return head;
+}
+
+text_kind input_kind(std::string_view head)
+{
     bool block = false;
-    while (lines.bytes_read() < (1 << 20) && lines.next(s)) {
-        s = trimmed(s);
+    while (!head.empty()) {
+        const std::size_t end = head.find('\n');
+        std::string_view s = trimmed(head.substr(0, end));
+        head.remove_prefix(end == std::string_view::npos ? head.size() : end + 1);
         char room[16];
         std::size_t at = 0;
         const std::string_view word = letters_at(s, at, room);
         while (at < s.size() && is_space(s[at]))
             ++at;
-        if (word == "GOTO" && at < s.size() && s[at] == '/')
+        if (is_goto_record(s))
             return CL_TEXT;
         const std::string_view rest = past_block_number(s);
         block = block || begins_pgm(rest) ||

@@ -65,9 +65,10 @@ private:
 // dialect_given: --dialect chose it. False when the file could not be read.
 bool scan_nc(std::FILE *in, bool dialect_given, nc_facts &facts);
 
-// What a text is, from its first megabyte: a CL file when a GOTO/ record
-// is there; else an NC program when a line reads as a block ("N10 G1",
-// "X-5.", "BEGIN PGM", "5 L X+0"); else taken as a CL file, whose
-// reading says what is wrong.
+// What a text is, from its first megabyte (head_of reads it): a CL file
+// when a GOTO/ record is there; else an NC program when a line reads as a
+// block ("N10 G1", "X-5.", "BEGIN PGM", "5 L X+0"); else taken as a CL
+// file, whose reading says what is wrong.
 enum text_kind { CL_TEXT, NC_TEXT };
-text_kind input_kind(std::FILE *in);
+std::string head_of(std::FILE *in);
+text_kind input_kind(std::string_view head);

@@ -623,24 +623,42 @@ int read_program(checker &check, progress_line &progress, long long &done, std::
 // Whether the inputs are NC programs, from --input or their content; each
 // program's dialect and unit; the machine's letters as a program writes
 // them. Returns 0, or the exit status after saying what is wrong.
+// A stream (standard input, a pipe) not kept is looked at once: peeked
+// holds it, heads what was read; a program is kept then, since it is read
+// for its unit before its blocks.
 template <typename open_n, typename close_n>
 int nc_inputs(const check_options &options, const std::vector<const char *> &names, open_n &&opened,
-              close_n &&closed, bool &nc, std::vector<nc_facts> &programs, char (&letters)[2], std::FILE *err)
+              close_n &&closed, std::vector<std::FILE *> &kept, std::vector<std::FILE *> &peeked,
+              std::vector<std::string> &heads, bool &nc, std::vector<nc_facts> &programs, char (&letters)[2],
+              std::FILE *err)
 {
     for (std::size_t n = 0; options.input != INPUT_CL && n < names.size(); ++n) {
+        const bool stream = !kept[n] && (is_standard_input(names[n]) || file_size(names[n]) < 0);
         std::FILE *in = opened(n);
         if (!in) {
             std::fprintf(err, "toolaxis: cannot open %s: %s\n", names[n], std::strerror(errno));
             return EXIT_USAGE;
         }
-        const int kind = options.input == INPUT_NC ? NC_TEXT : input_kind(in);
+        std::string head = stream || options.input != INPUT_NC ? head_of(in) : std::string();
+        const int kind = options.input == INPUT_NC ? NC_TEXT : input_kind(head);
         bool read = !std::ferror(in);
+        if (stream && read && kind == NC_TEXT) {
+            kept[n] = kept_copy(in, nullptr, head);
+            closed(n, in);
+            if (!(in = kept[n])) {
+                std::fprintf(err, "toolaxis: cannot keep %s for a second reading\n", shown_name(names[n]));
+                return EXIT_USAGE;
+            }
+        } else if (stream) {
+            peeked[n] = in, heads[n] = std::move(head), in = nullptr;
+        }
         if (kind == NC_TEXT && read) {
             std::rewind(in);
             programs[n].dialect = options.dialect == DIALECT_HEIDENHAIN ? NC_HEIDENHAIN : NC_ISO;
             read = scan_nc(in, options.dialect != DIALECT_FROM_FILE, programs[n]);
         }
-        closed(n, in);
+        if (in)
+            closed(n, in);
         if (!read) {
             std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(names[n]));
             return EXIT_USAGE;
@@ -695,10 +713,7 @@ int run_check(const check_options &given, const std::vector<const char *> &files
     // An input read more than once (for a plan with a CSV, for the unit,
     // for the linearized copy) that cannot be opened again, standard input
     // or a pipe, is kept in a temporary file.
-    // NC programs are read for their dialect and unit first, and the
-    // content tells which the inputs are.
-    const bool again_and_again = units_from_file || options.linearize_path || (options.plan && options.csv_path) ||
-                                 options.input != INPUT_CL;
+    const bool again_and_again = units_from_file || options.linearize_path || (options.plan && options.csv_path);
     std::vector<std::FILE *> kept(names.size(), nullptr);
     const auto close_kept = [&] {
         for (std::FILE *&f : kept)
@@ -725,10 +740,15 @@ int run_check(const check_options &given, const std::vector<const char *> &files
         }
         total += bytes;
     }
+    // A stream read once and looked at for what it is goes on from there.
+    std::vector<std::FILE *> peeked(names.size(), nullptr);
+    std::vector<std::string> heads(names.size());
     const auto opened = [&](std::size_t n) {
         if (kept[n])
             std::rewind(kept[n]);
-        return kept[n] ? kept[n] : open_input(names[n]);
+        std::FILE *stream = peeked[n];
+        peeked[n] = nullptr;
+        return kept[n] ? kept[n] : stream ? stream : open_input(names[n]);
     };
     const auto closed = [&](std::size_t n, std::FILE *in) {
         if (in != kept[n])
@@ -737,7 +757,7 @@ int run_check(const check_options &given, const std::vector<const char *> &files
     bool nc = options.input == INPUT_NC;
     std::vector<nc_facts> programs(names.size());
     char letters[2];
-    if (const int status = nc_inputs(options, names, opened, closed, nc, programs, letters, err)) {
+    if (const int status = nc_inputs(options, names, opened, closed, kept, peeked, heads, nc, programs, letters, err)) {
         close_kept();
         return status;
     }
@@ -846,7 +866,8 @@ int run_check(const check_options &given, const std::vector<const char *> &files
                 }
                 continue;
             }
-            cl_reader reader(in);
+            cl_reader reader(in, heads[n]);
+            heads[n].clear();
             cl_record record;
             read_ahead taking(check, progress, done, followed != nullptr);
             record_batch *filling = &taking.filling();

@@ -23,7 +23,7 @@ struct cl_record {
 
 class cl_reader {
 public:
-    explicit cl_reader(std::FILE *file) : lines_(file) {}
+    explicit cl_reader(std::FILE *file, std::string_view head = {}) : lines_(file, head) {}
     bool next(cl_record &record); // false at the end of the file
     bool failed() const { return lines_.failed(); }
     long long bytes_read() const { return lines_.bytes_read(); }

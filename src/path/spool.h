@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
-// What is left of `from`, in a temporary file rewound for reading, and its
-// size; null when it could not be kept.
-std::FILE *kept_copy(std::FILE *from, long long *size = nullptr);
+// What is left of `from` after `head`, what was read of it before, in a
+// temporary file rewound for reading, and its size; null when it could
+// not be kept.
+std::FILE *kept_copy(std::FILE *from, long long *size = nullptr, std::string_view head = {});
