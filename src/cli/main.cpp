@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "nc/verify.h"
 #include "path/check.h"
 #include "cli/machine_file.h"
 #include "cli/machine_list.h"
@@ -199,11 +200,30 @@ int main(int argc, char **argv)
         ->check(CLI::IsMember({"iso", "heidenhain"}));
     check_command->add_option("files", check.arguments,
                               "CL files or NC programs (- is standard input; none: standard input)");
+    command verify;
+    double verify_tolerance = NAN, angle_tolerance = 0.01;
+    bool verify_tcp = false;
+    std::string verify_dialect;
+    CLI::App *verify_command =
+        app.add_subcommand("verify", "Whether an NC program moves the tool along a CL file's path, on a machine");
+    verify_command->add_option("-m,--machine", verify.machine_text, MACHINE_HELP)->required();
+    verify_command->add_option("--machines", verify.folders, FOLDER_HELP)->allow_extra_args(false);
+    add_geometry_options(verify_command, verify, "the CL file's");
+    verify_command->add_option("--tolerance", verify_tolerance,
+                               "How far the tip may lie from the path (default 0.01 mm, 0.0004 inch)");
+    verify_command->add_option("--angle-tolerance", angle_tolerance,
+                               "Degrees the tool axis may lie from the path's (default 0.01)");
+    verify_command->add_option("--dialect", verify_dialect, "The program's dialect, iso or heidenhain (default: from the file)")
+        ->check(CLI::IsMember({"iso", "heidenhain"}));
+    verify_command->add_flag("--tcp", verify_tcp, "The whole program runs with TCPM: X Y Z are the tip");
+    verify_command->add_option("files", verify.arguments, "CLFILE NCFILE (one of them may be -, standard input)")
+        ->expected(2)
+        ->required();
     // CLI11 would only say that a subcommand is required.
     const int count = static_cast<int>(arg_pointers.size());
     const auto named = [&](CLI::App *sub) { return count > 1 && sub->check_name(arg_pointers[1]); };
     if (count > 1 && arg_pointers[1][0] != '-' && app.get_subcommands(named).empty())
-        return usage(std::string("unknown subcommand '") + arg_pointers[1] + "' (machines, forward, inverse, check)");
+        return usage(std::string("unknown subcommand '") + arg_pointers[1] + "' (machines, forward, inverse, check, verify)");
     try {
         app.parse(count, arg_pointers.data());
     } catch (const CLI::ParseError &e) {
@@ -214,6 +234,7 @@ int main(int argc, char **argv)
         return check_files(check_machine_files);
     command &c = machines_command->parsed() ? list
                  : check_command->parsed()  ? check
+                 : verify_command->parsed() ? verify
                  : inverse_command->parsed() ? inverse
                                              : forward;
     std::vector<machine_record> known;
@@ -257,6 +278,21 @@ int main(int argc, char **argv)
         return usage("--tool-length: expected a finite length");
     const vec3 *origin_given = c.origin_text.empty() ? nullptr : &origin;
 
+    if (verify_command->parsed()) {
+        if (!std::isnan(verify_tolerance) && !(verify_tolerance > 0 && std::isfinite(verify_tolerance)))
+            return usage("--tolerance: expected a length above 0");
+        if (!(angle_tolerance > 0 && std::isfinite(angle_tolerance)))
+            return usage("--angle-tolerance: expected degrees above 0");
+        verify_options options{&target};
+        options.tool_length = c.tool_length;
+        options.origin_given = origin_given != nullptr, options.origin = origin;
+        options.tolerance = verify_tolerance, options.angle_tolerance = angle_tolerance;
+        options.dialect = verify_dialect.empty()       ? DIALECT_FROM_FILE
+                          : verify_dialect == "iso" ? DIALECT_ISO
+                                                    : DIALECT_HEIDENHAIN;
+        options.tcp = verify_tcp;
+        return run_verify(options, c.arguments[0].c_str(), c.arguments[1].c_str(), stdout, stderr);
+    }
     if (check_command->parsed()) {
         if (!(max_step > 0) || !std::isfinite(max_step))
             return usage("--max-step: expected degrees above 0");

@@ -1,0 +1,563 @@
+#include "nc/verify.h"
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "cli/batch.h"
+#include "nc/nc_reader.h"
+#include "path/check.h"
+#include "path/cl_reader.h"
+#include "path/positions.h"
+#include "path/records.h"
+#include "path/spool.h"
+#include "path/units.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+// How many points of the path ahead a block is looked for, and how many
+// behind are kept to tell a block out of order from one off the path.
+constexpr long LOOKAHEAD = 256, LOOKBEHIND = 256;
+constexpr int SHOWN = 10;
+
+enum fault_kind { OFF_PATH, AXIS_OFF, NOT_REACHED, OUT_OF_ORDER, FAULT_KINDS };
+const char *const FAULT_NAMES[FAULT_KINDS] = {"off the path", "axis off", "move not reached", "out of order"};
+
+double length(const vec3 &v)
+{
+    return std::sqrt(dot(v, v));
+}
+
+// The unit vector on the great circle from a to b, a fraction u along.
+vec3 turned_between(const vec3 &a, const vec3 &b, double u)
+{
+    const double w = std::atan2(length(cross(a, b)), dot(a, b));
+    if (!(w > 1e-12) || w > PI - 1e-9) {
+        const vec3 m = plus(times(a, 1 - u), times(b, u));
+        const double n = length(m);
+        return n > 0 ? times(m, 1 / n) : a;
+    }
+    return times(plus(times(a, std::sin((1 - u) * w)), times(b, std::sin(u * w))), 1 / std::sin(w));
+}
+
+vec3 unit(const vec3 &v)
+{
+    const double n = length(v);
+    return n > 0 ? times(v, 1 / n) : v;
+}
+
+// A move of the CL file and the segment of the path that ends in it.
+struct path_point {
+    vec3 tip, axis;   // axis of unit length
+    long line;
+    bool feed;        // a feed move: its segment is cut
+    bool has_from;    // a point before it: a segment, not a point alone
+    vec3 from_tip, from_axis;
+    bool arc;
+    arc_record circle;
+    double start, end; // along the path, at the segment's ends
+    bool reached;
+};
+
+// What a point of a segment is: how far from the tip, and where along.
+struct nearest_point {
+    double distance, at;
+};
+
+// The CL file's moves, one at a time, with where they lie along the path.
+class cl_source {
+public:
+    cl_source(std::FILE *in, const char *name, std::FILE *err) : reader_(in), name_(name), err_(err) {}
+
+    bool next(path_point &p)
+    {
+        cl_record r;
+        while (reader_.next(r)) {
+            switch (r.kind) {
+            case RAPID_RECORD: rapid_next_ = true; break;
+            case CIRCLE_RECORD: {
+                double n[7];
+                row_fault fault;
+                const int count = r.cut_short ? -1 : read_motion(r.arguments, n, 7, fault);
+                if (count >= 7)
+                    arc_next_ = true, circle_ = {{n[0], n[1], n[2]}, {n[3], n[4], n[5]}};
+                else
+                    complain(r.line, r.cut_short || count < 0 ? "a CIRCLE record that cannot be read"
+                                                              : "CIRCLE needs 7 numbers or more");
+                break;
+            }
+            case MOTION_RECORD: {
+                double n[6];
+                row_fault fault;
+                const int count = read_move(r, n, fault);
+                const bool rapid = rapid_next_ || r.from;
+                const bool arc = arc_next_;
+                rapid_next_ = arc_next_ = false;
+                if (count < 0) {
+                    complain(r.line, fault.text);
+                    break;
+                }
+                if (count == 6) {
+                    const vec3 a = {n[3], n[4], n[5]};
+                    if (!(length(a) > 0)) {
+                        complain(r.line, "a zero tool axis has no direction");
+                        break;
+                    }
+                    axis_ = unit(a);
+                }
+                p.tip = {n[0], n[1], n[2]}, p.axis = axis_, p.line = r.line, p.feed = !rapid;
+                p.has_from = has_last_, p.from_tip = last_.tip, p.from_axis = last_.axis;
+                p.arc = arc && has_last_ && !rapid, p.circle = circle_;
+                p.start = has_last_ ? last_.end : 0;
+                p.end = p.start + (p.feed && p.has_from ? span(p) : 0);
+                p.reached = false;
+                last_ = p, has_last_ = true;
+                ++moves_;
+                feed_moves_ += p.feed;
+                return true;
+            }
+            case OTHER_RECORD:
+                if (r.cut_short)
+                    complain(r.line, r.major.empty() ? "line too long, skipped" : "record cut short");
+                break;
+            default: break;
+            }
+        }
+        return false;
+    }
+
+    long faults() const { return faults_; }
+    long moves() const { return moves_; }
+    long feed_moves() const { return feed_moves_; }
+    bool failed() const { return reader_.failed(); }
+
+private:
+    void complain(long line, const char *what)
+    {
+        std::fprintf(err_, "toolaxis: %s:%ld: %s\n", name_, line, what);
+        ++faults_;
+    }
+
+    // The length of a segment: straight, or on its arc.
+    static double span(const path_point &p);
+
+    cl_reader reader_;
+    const char *name_;
+    std::FILE *err_;
+    bool rapid_next_ = false, arc_next_ = false, has_last_ = false;
+    arc_record circle_ = {};
+    vec3 axis_ = {0, 0, 1};
+    path_point last_ = {};
+    long faults_ = 0, moves_ = 0, feed_moves_ = 0;
+};
+
+// An arc's frame: centre in the plane of the start, radius, the start's
+// direction u, v a quarter turn on, its span in radians and its rise.
+struct arc_frame {
+    vec3 plane, k, u, v;
+    double radius, span, rise;
+    bool sound;
+};
+
+arc_frame frame_of(const path_point &p)
+{
+    arc_frame f = {};
+    const double size = length(p.circle.axis);
+    if (!(size > 0))
+        return f;
+    f.k = times(p.circle.axis, 1 / size);
+    const vec3 start = minus(p.from_tip, p.circle.centre), end = minus(p.tip, p.circle.centre);
+    const vec3 across = minus(start, times(f.k, dot(start, f.k)));
+    f.radius = length(across);
+    if (!(f.radius > 0) || !std::isfinite(f.radius))
+        return f;
+    f.u = times(across, 1 / f.radius), f.v = cross(f.k, f.u);
+    const vec3 e = minus(end, times(f.k, dot(end, f.k)));
+    f.span = std::atan2(dot(e, f.v), dot(e, f.u));
+    if (f.span <= 0)
+        f.span += 2 * PI;
+    f.plane = plus(p.circle.centre, times(f.k, dot(start, f.k)));
+    f.rise = dot(end, f.k) - dot(start, f.k);
+    f.sound = true;
+    return f;
+}
+
+vec3 on_arc(const arc_frame &f, double phi)
+{
+    return plus(plus(f.plane, times(f.k, f.rise * phi / f.span)),
+                plus(times(f.u, f.radius * std::cos(phi)), times(f.v, f.radius * std::sin(phi))));
+}
+
+double cl_source::span(const path_point &p)
+{
+    if (p.arc) {
+        const arc_frame f = frame_of(p);
+        if (f.sound)
+            return std::hypot(f.radius * f.span, f.rise);
+    }
+    return length(minus(p.tip, p.from_tip));
+}
+
+// The point of a segment nearest q that lies at `low` along the path or
+// beyond; its distance is infinite when none does.
+nearest_point nearest_on(const path_point &p, const vec3 &q, double low)
+{
+    if (p.end < low)
+        return {INFINITY, p.end};
+    const double size = p.end - p.start;
+    if (!(size > 0))
+        return {length(minus(q, p.tip)), p.end};
+    const double least = low > p.start ? (low - p.start) / size : 0;
+    if (p.arc) {
+        const arc_frame f = frame_of(p);
+        if (f.sound) {
+            const vec3 d = minus(q, f.plane);
+            double phi = std::atan2(dot(d, f.v), dot(d, f.u));
+            if (phi < 0)
+                phi += 2 * PI;
+            nearest_point best = {INFINITY, p.end};
+            for (double c : {phi, least * f.span, f.span}) {
+                c = c < least * f.span ? least * f.span : c > f.span ? f.span : c;
+                const double distance = length(minus(q, on_arc(f, c)));
+                if (distance < best.distance)
+                    best = {distance, p.start + size * c / f.span};
+            }
+            return best;
+        }
+    }
+    const vec3 along = minus(p.tip, p.from_tip);
+    const double square = dot(along, along);
+    double t = square > 0 ? dot(minus(q, p.from_tip), along) / square : 1;
+    t = t < least ? least : t > 1 ? 1 : t;
+    return {length(minus(q, plus(p.from_tip, times(along, t)))), p.start + size * t};
+}
+
+// The CL tool axis where the path is `at` along a segment.
+vec3 axis_at(const path_point &p, double at)
+{
+    const double size = p.end - p.start;
+    if (!(size > 0) || !p.has_from)
+        return p.axis;
+    const double u = (at - p.start) / size;
+    return turned_between(p.from_axis, p.axis, u < 0 ? 0 : u > 1 ? 1 : u);
+}
+
+struct fault_example {
+    unsigned kinds; // a bit per fault_kind
+    long nc_line, cl_line;
+    double distance, angle;
+};
+
+// Feed blocks matched to the path in order, moves marked as reached.
+class follower {
+public:
+    follower(cl_source &cl, double tolerance, double angle_tolerance)
+        : cl_(cl), tolerance_(tolerance), angle_tolerance_(angle_tolerance)
+    {
+    }
+
+    void block(long line, const vec3 &tip, const vec3 &axis)
+    {
+        ++checked_;
+        last_line_ = line, last_tip_ = tip, last_axis_ = axis, any_block_ = true;
+        const double low = position_ - tolerance_;
+        long found = -1, first_near = -1, nearest = -1;
+        nearest_point match = {}, near_match = {}, nearest_at = {INFINITY, 0};
+        double near_angle = 0;
+        for (long k = segment_; k < segment_ + LOOKAHEAD && have(k); ++k) {
+            const path_point &p = at(k);
+            if (!p.feed)
+                continue;
+            const nearest_point c = nearest_on(p, tip, low);
+            if (c.distance < nearest_at.distance)
+                nearest_at = c, nearest = k;
+            if (!(c.distance <= tolerance_))
+                continue;
+            const double turned = degrees_between(axis, axis_at(p, c.at));
+            if (turned <= angle_tolerance_) {
+                found = k, match = c;
+                break;
+            }
+            if (first_near < 0)
+                first_near = k, near_match = c, near_angle = turned;
+        }
+        // On the path with the axis off: the block is at fault, and what
+        // it would reach is not taken as reached, nor is the point.
+        if (found < 0 && first_near >= 0) {
+            note(1u << AXIS_OFF, line, at(first_near).line, near_match.distance, near_angle);
+            return;
+        }
+        if (found >= 0) {
+            for (long j = segment_; j <= found; ++j)
+                if (at(j).feed && length(minus(tip, at(j).tip)) <= tolerance_)
+                    at(j).reached = true;
+            if (match.at > position_)
+                position_ = match.at, segment_ = found;
+            while (decided_ < segment_ && at(decided_).end < position_ - tolerance_)
+                decide(decided_++);
+            trim();
+            return;
+        }
+        // Behind the point reached: out of order; else off the path.
+        for (long k = segment_; k >= base_ && k < base_ + static_cast<long>(window_.size()); --k) {
+            const path_point &p = at(k);
+            if (!p.feed)
+                continue;
+            const nearest_point c = nearest_on(p, tip, -INFINITY);
+            if (c.distance <= tolerance_) {
+                const double turned = degrees_between(axis, axis_at(p, c.at));
+                note(1u << OUT_OF_ORDER | (turned > angle_tolerance_ ? 1u << AXIS_OFF : 0), line, p.line, c.distance,
+                     turned);
+                return;
+            }
+        }
+        if (nearest >= 0)
+            note(1u << OFF_PATH, line, at(nearest).line, nearest_at.distance,
+                 degrees_between(axis, axis_at(at(nearest), nearest_at.at)));
+        else
+            note(1u << OFF_PATH, line, 0, NAN, NAN);
+    }
+
+    // The program's end: the moves not reached yet never will be.
+    void finish(long last_line)
+    {
+        last_line_ = last_line;
+        for (;; ++decided_) {
+            if (!have(decided_))
+                break;
+            decide(decided_);
+            trim_all();
+        }
+    }
+
+    long checked() const { return checked_; }
+    long reached() const { return reached_; }
+    long faults() const { return faults_; }
+    const long *counts() const { return counts_; }
+    int shown() const { return shown_; }
+    const fault_example &example(int n) const { return examples_[n]; }
+
+private:
+    bool have(long k)
+    {
+        while (k >= base_ + static_cast<long>(window_.size())) {
+            path_point p;
+            if (!cl_.next(p))
+                return false;
+            window_.push_back(p);
+        }
+        return k >= base_;
+    }
+    path_point &at(long k) { return window_[static_cast<std::size_t>(k - base_)]; }
+
+    void decide(long k)
+    {
+        const path_point &p = at(k);
+        if (!p.feed)
+            return;
+        if (p.reached) {
+            ++reached_;
+            return;
+        }
+        note(1u << NOT_REACHED, last_line_, p.line, any_block_ ? length(minus(last_tip_, p.tip)) : NAN,
+             any_block_ ? degrees_between(last_axis_, p.axis) : NAN);
+    }
+
+    void trim()
+    {
+        while (base_ < decided_ && base_ + LOOKBEHIND < segment_)
+            window_.pop_front(), ++base_;
+    }
+    void trim_all()
+    {
+        while (base_ < decided_ && !window_.empty())
+            window_.pop_front(), ++base_;
+    }
+
+    void note(unsigned kinds, long nc_line, long cl_line, double distance, double angle)
+    {
+        ++faults_;
+        for (int k = 0; k < FAULT_KINDS; ++k)
+            counts_[k] += (kinds >> k) & 1;
+        if (shown_ < SHOWN)
+            examples_[shown_++] = {kinds, nc_line, cl_line, distance, angle};
+    }
+
+    cl_source &cl_;
+    const double tolerance_, angle_tolerance_;
+    std::deque<path_point> window_;
+    long base_ = 0;          // the index of the window's first point
+    long segment_ = 0;       // where the program has reached
+    double position_ = -INFINITY;
+    long decided_ = 0;       // the points before it are reached or not
+    long checked_ = 0, reached_ = 0, faults_ = 0;
+    long counts_[FAULT_KINDS] = {};
+    int shown_ = 0;
+    fault_example examples_[SHOWN] = {};
+    long last_line_ = 0;
+    bool any_block_ = false;
+    vec3 last_tip_ = {}, last_axis_ = {};
+};
+
+// A file opened for reading more than once: standard input is kept.
+std::FILE *opened_again(const char *path, std::FILE *&kept)
+{
+    if (!is_standard_input(path))
+        return open_input(path);
+    if (!kept)
+        kept = kept_copy(stdin);
+    if (kept)
+        std::rewind(kept);
+    return kept;
+}
+
+void closed(const char *path, std::FILE *in, std::FILE *kept)
+{
+    if (in != kept)
+        close_input(path, in);
+}
+
+} // namespace
+
+int run_verify(const verify_options &options, const char *cl_path, const char *nc_path, std::FILE *out,
+               std::FILE *err)
+{
+    if (is_standard_input(cl_path) && is_standard_input(nc_path)) {
+        std::fprintf(err, "toolaxis: only one of the two files can be standard input\n");
+        return EXIT_USAGE;
+    }
+    char letters[2];
+    for (int f = 0; f < 2; ++f) {
+        const std::string &letter = options.target->axes[f].letter;
+        if (letter.size() != 1 || std::strchr("GNOXYZgnoxyz", letter[0])) {
+            std::fprintf(err, "toolaxis: %s names its axes %s and %s; an NC program's rotary words are one "
+                              "letter other than G, N, O, X, Y, Z\n",
+                         options.target->id.c_str(), options.target->axes[0].letter.c_str(),
+                         options.target->axes[1].letter.c_str());
+            return EXIT_USAGE;
+        }
+        letters[f] = letter[0];
+    }
+    std::FILE *kept = nullptr;
+    const auto fail = [&](const char *what, const char *path) {
+        std::fprintf(err, "toolaxis: %s %s%s%s\n", what, shown_name(path), errno ? ": " : "",
+                     errno ? std::strerror(errno) : "");
+        if (kept)
+            std::fclose(kept);
+        return EXIT_USAGE;
+    };
+    // The units: the CL file's as check finds it, the program's own; both
+    // compared in the CL file's.
+    errno = 0;
+    std::FILE *in = opened_again(cl_path, kept);
+    if (!in)
+        return fail("cannot open", cl_path);
+    cl_units units;
+    if (!scan_units(in, units))
+        return closed(cl_path, in, kept), fail("cannot read", cl_path);
+    closed(cl_path, in, kept);
+    const bool inch = units.source == UNITS_RECORD ? units.inch
+                      : units.fedrat_found         ? units.fedrat_inch
+                                                   : options.target->geometry.inch;
+    const char *cl_units_from = units.source == UNITS_RECORD ? "the UNITS record"
+                                : units.fedrat_found         ? "the FEDRAT record"
+                                                             : "the machine";
+    errno = 0;
+    if (!(in = opened_again(nc_path, kept)))
+        return fail("cannot open", nc_path);
+    nc_facts facts;
+    facts.dialect = options.dialect == DIALECT_HEIDENHAIN ? NC_HEIDENHAIN : NC_ISO;
+    if (!scan_nc(in, options.dialect != DIALECT_FROM_FILE, facts))
+        return closed(nc_path, in, kept), fail("cannot read", nc_path);
+    closed(nc_path, in, kept);
+    if (!facts.unit_found)
+        facts.inch = options.target->geometry.inch;
+    facts.unit_found = true;
+
+    const machine_record &m = *options.target;
+    const placement place = placement_of(m, inch, options.tool_length, options.origin_given ? &options.origin : nullptr);
+    const double tolerance = !std::isnan(options.tolerance) ? options.tolerance : inch ? 0.0004 : 0.01;
+
+    errno = 0;
+    std::FILE *cl_in = opened_again(cl_path, kept);
+    if (!cl_in)
+        return fail("cannot open", cl_path);
+    std::FILE *nc_in = opened_again(nc_path, kept);
+    if (!nc_in)
+        return closed(cl_path, cl_in, kept), fail("cannot open", nc_path);
+    cl_source cl(cl_in, shown_name(cl_path), err);
+    follower path(cl, tolerance, options.angle_tolerance);
+    nc_reader program(nc_in, letters, inch, facts);
+    nc_block b;
+    long blocks = 0, nc_faults = 0;
+    while (program.next(b)) {
+        if (!b.motion) {
+            std::fprintf(err, "toolaxis: %s:%ld: %s\n", shown_name(nc_path), b.line, b.fault);
+            ++nc_faults;
+            continue;
+        }
+        ++blocks;
+        if (b.rapid)
+            continue; // a rapid block may go anywhere
+        const angle_pair angles = {b.axes[3], b.axes[4]};
+        const vec3 xyz = {b.axes[0], b.axes[1], b.axes[2]};
+        const vec3 tip = b.tcp || options.tcp ? xyz : tip_of(m, place, xyz, angles);
+        path.block(b.line, tip, forward(m, angles));
+    }
+    path.finish(program.line_number());
+    const bool read = !cl.failed() && !program.failed();
+    closed(cl_path, cl_in, kept);
+    closed(nc_path, nc_in, kept);
+    if (kept)
+        std::fclose(kept);
+    if (!read) {
+        std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(cl.failed() ? cl_path : nc_path));
+        return EXIT_USAGE;
+    }
+    if (cl.moves() == 0) {
+        std::fprintf(err, "toolaxis: %s: no CL records\n", shown_name(cl_path));
+        return EXIT_USAGE;
+    }
+    if (blocks == 0) {
+        std::fprintf(err, "toolaxis: %s: no motion blocks\n", shown_name(nc_path));
+        return EXIT_USAGE;
+    }
+
+    const int decimals = tolerance >= 1e-3 ? 4 : 2 + static_cast<int>(std::ceil(-std::log10(tolerance)));
+    const char *unit_name = inch ? "inch" : "mm";
+    std::fprintf(out, "cl         %s: %ld moves, %ld feed; units %s (from %s)\n", shown_name(cl_path), cl.moves(),
+                 cl.feed_moves(), unit_name, cl_units_from);
+    std::fprintf(out, "program    %s: %ld motion blocks, %s; units %s\n", shown_name(nc_path), blocks,
+                 facts.dialect == NC_HEIDENHAIN ? "Heidenhain" : "ISO", facts.inch ? "inch" : "mm");
+    std::fprintf(out, "machine    %s (%s)\n", m.id.c_str(), m.name.c_str());
+    std::fprintf(out, "tool       length %g, origin %g, %g, %g (%s)\n", place.tool_length, place.origin.i,
+                 place.origin.j, place.origin.k, unit_name);
+    std::fprintf(out, "within     %g %s and %g degrees of the path\n", tolerance, unit_name, options.angle_tolerance);
+    std::fprintf(out, "checked    %ld feed blocks; %ld of %ld CL feed moves reached\n", path.checked(), path.reached(),
+                 cl.feed_moves());
+    for (int n = 0; n < path.shown(); ++n) {
+        const fault_example &e = path.example(n);
+        std::string kinds;
+        for (int k = 0; k < FAULT_KINDS; ++k)
+            if ((e.kinds >> k) & 1)
+                kinds += (kinds.empty() ? "" : ", ") + std::string(FAULT_NAMES[k]);
+        std::fprintf(out, "  %-17s %s:%ld  %s:%ld  distance %.*f, angle %.4f\n", kinds.c_str(), shown_name(nc_path),
+                     e.nc_line, shown_name(cl_path), e.cl_line, decimals, e.distance, e.angle);
+    }
+    if (path.faults() > SHOWN)
+        std::fprintf(out, "  and %ld more\n", path.faults() - SHOWN);
+    const long *c = path.counts();
+    std::fprintf(out, "faults     off the path %ld, axis off %ld, move not reached %ld, out of order %ld\n", c[OFF_PATH],
+                 c[AXIS_OFF], c[NOT_REACHED], c[OUT_OF_ORDER]);
+    if (path.faults() == 0)
+        std::fprintf(out, "verdict    the program follows the toolpath\n");
+    else
+        std::fprintf(out, "verdict    %ld fault%s\n", path.faults(), path.faults() == 1 ? "" : "s");
+    if (std::fflush(out) != 0) {
+        std::fprintf(err, "toolaxis: cannot write the output: %s\n", std::strerror(errno));
+        return EXIT_USAGE;
+    }
+    return path.faults() > 0 || nc_faults > 0 || cl.faults() > 0 ? EXIT_PROBLEM : EXIT_FINE;
+}
