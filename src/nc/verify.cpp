@@ -51,7 +51,7 @@ vec3 unit(const vec3 &v)
 // A move of the CL file and the segment of the path that ends in it.
 struct path_point {
     vec3 tip, axis;   // axis of unit length
-    long line;
+    long line, from_line;
     bool feed;        // a feed move: its segment is cut
     bool has_from;    // a point before it: a segment, not a point alone
     vec3 from_tip, from_axis;
@@ -107,7 +107,8 @@ public:
                     }
                     axis_ = unit(a);
                 }
-                p.tip = {n[0], n[1], n[2]}, p.axis = axis_, p.line = r.line, p.feed = !rapid;
+                p.tip = {n[0], n[1], n[2]}, p.axis = axis_, p.line = r.line, p.from_line = last_.line;
+                p.feed = !rapid;
                 p.has_from = has_last_, p.from_tip = last_.tip, p.from_axis = last_.axis;
                 p.arc = arc && has_last_ && !rapid, p.circle = circle_;
                 p.start = has_last_ ? last_.end : 0;
@@ -244,6 +245,12 @@ vec3 axis_at(const path_point &p, double at)
     return turned_between(p.from_axis, p.axis, u < 0 ? 0 : u > 1 ? 1 : u);
 }
 
+// The line of the move nearer a point of a segment: its end's, or its start's.
+long line_near(const path_point &p, double at)
+{
+    return p.has_from && at - p.start < p.end - at ? p.from_line : p.line;
+}
+
 struct fault_example {
     unsigned kinds; // a bit per fault_kind
     long nc_line, cl_line;
@@ -286,7 +293,7 @@ public:
         // On the path with the axis off: the block is at fault, and what
         // it would reach is not taken as reached, nor is the point.
         if (found < 0 && first_near >= 0) {
-            note(1u << AXIS_OFF, line, at(first_near).line, near_match.distance, near_angle);
+            note(1u << AXIS_OFF, line, line_near(at(first_near), near_match.at), near_match.distance, near_angle);
             return;
         }
         if (found >= 0) {
@@ -308,13 +315,13 @@ public:
             const nearest_point c = nearest_on(p, tip, -INFINITY);
             if (c.distance <= tolerance_) {
                 const double turned = degrees_between(axis, axis_at(p, c.at));
-                note(1u << OUT_OF_ORDER | (turned > angle_tolerance_ ? 1u << AXIS_OFF : 0), line, p.line, c.distance,
-                     turned);
+                note(1u << OUT_OF_ORDER | (turned > angle_tolerance_ ? 1u << AXIS_OFF : 0), line, line_near(p, c.at),
+                     c.distance, turned);
                 return;
             }
         }
         if (nearest >= 0)
-            note(1u << OFF_PATH, line, at(nearest).line, nearest_at.distance,
+            note(1u << OFF_PATH, line, line_near(at(nearest), nearest_at.at), nearest_at.distance,
                  degrees_between(axis, axis_at(at(nearest), nearest_at.at)));
         else
             note(1u << OFF_PATH, line, 0, NAN, NAN);

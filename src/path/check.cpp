@@ -531,7 +531,7 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files, co
         std::fprintf(out, "  turns      %ld on rapid moves, %ld on feed moves\n", rapid_turns_, feed_turns_);
     }
     std::fprintf(out, "verdict    %s\n", any_failure() ? "problems found" : "fine");
-    if (!survey && causes_[LIMIT_JUMP] + causes_[BRANCH_JUMP] > 0)
+    if (!survey && options_.input != INPUT_NC && causes_[LIMIT_JUMP] + causes_[BRANCH_JUMP] > 0)
         std::fprintf(out, "hint       check --plan chooses the angles over the whole path, "
                           "which may move these unwinds onto rapid moves\n");
 }
@@ -762,6 +762,7 @@ int run_check(const check_options &given, const std::vector<const char *> &files
         return status;
     }
     options.positions = options.positions || nc;
+    options.input = nc ? INPUT_NC : INPUT_CL;
     // The unit: given, else the first UNITS/ record, else the first
     // FEDRAT/ that names one, else the machine's. A program's own comes
     // first: G20/G21, BEGIN PGM.

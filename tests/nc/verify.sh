@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# toolaxis verify against a reference post of the tests' own (post.py, an
+# independent model of the machine): the programs it writes pass, in both
+# dialects, with and without TCPM, absolute and incremental, mm and inch,
+# and changed in ways that are no fault; each fault a post makes is found.
+set -uo pipefail
+toolaxis=$1
+here=$(cd "$(dirname "$0")" && pwd)
+root=$here/../..
+post=$here/post.py
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
+sample=$root/examples/sample.cls
+# The sample in inch: every coordinate over 25.4, a UNITS record first.
+python3 - "$sample" >"$work/inch.cls" <<'PY'
+import sys
+print("UNITS/INCHES")
+for line in open(sys.argv[1]):
+    if line.startswith("GOTO/"):
+        n = line[5:].split(",")
+        line = "GOTO/" + ",".join(["%.6f" % (float(v) / 25.4) for v in n[:3]] + [v.strip() for v in n[3:]]) + "\n"
+    elif line.startswith("FEDRAT/"):
+        continue
+    sys.stdout.write(line)
+PY
+
+# verify NAME STATUS MACHINE CL [post options] -- [verify options]
+verify() {
+  local name=$1 status=$2 machine=$3 cl=$4
+  shift 4
+  local post_options=() verify_options=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do post_options+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  verify_options=("$@")
+  if ! python3 "$post" "$machine" "$cl" "${post_options[@]}" >"$work/posted.nc" 2>"$work/post.err"; then
+    fail "$name: the post failed: $(cat "$work/post.err")"
+    return
+  fi
+  "$toolaxis" verify -m "$machine" "${verify_options[@]}" "$cl" "$work/posted.nc" >"$work/out" 2>"$work/err"
+  local got=$?
+  [ "$got" = "$status" ] || { fail "$name: status $got, expected $status"; sed 's/^/    /' "$work/out" "$work/err"; return; }
+  echo "ok   $name"
+}
+has() { grep -qF -- "$2" "$work/out" || { fail "$1: no line '$2' in"; sed 's/^/    /' "$work/out"; }; }
+
+machines=$root/examples/machines
+pivot=$here/../cli/machines/pivot-head.toml
+for machine in "$machines/trunnion-ac.toml" "$machines/head-b-table-c.toml" "$machines/trunnion-bc.toml" "$pivot"; do
+  m=$(basename "$machine" .toml)
+  length=0
+  [ "$m" = pivot-head ] && length=120
+  verify "$m: ISO" 0 "$machine" "$sample" --tool-length $length -- --tool-length $length
+  has "$m: ISO" "verdict    the program follows the toolpath"
+  has "$m: ISO" "checked    2397 feed blocks; 2397 of 2397 CL feed moves reached"
+  verify "$m: Heidenhain" 0 "$machine" "$sample" --dialect heidenhain --tool-length $length -- --tool-length $length
+  verify "$m: ISO, TCPM, incremental" 0 "$machine" "$sample" --tcp --incremental -- --tool-length $length
+  verify "$m: Heidenhain, TCPM, incremental" 0 "$machine" "$sample" --dialect heidenhain --tcp --incremental -- --tool-length $length
+  verify "$m: inch" 0 "$machine" "$work/inch.cls" --inch --tool-length $(python3 -c "print($length / 25.4)") -- \
+    --tool-length $(python3 -c "print($length / 25.4)")
+  verify "$m: 3 decimals against 0.01" 0 "$machine" "$sample" --decimals 3 --tool-length $length -- --tool-length $length
+  verify "$m: the other branch" 0 "$machine" "$sample" --other-branch --tool-length $length -- --tool-length $length
+  verify "$m: an unwind on a rapid block, a retract and return" 0 "$machine" "$sample" --unwind --retract \
+    --tool-length $length -- --tool-length $length
+done
+
+# Each fault on a fixture of its own; the counts as the faults make them.
+ac=$machines/trunnion-ac.toml
+verify "C's sign turned" 1 "$ac" "$sample" --fault sign
+has "C's sign turned" "verdict    4794 faults"
+verify "the rotation centre left out" 1 "$ac" "$sample" --fault centre
+has "centre" "faults     off the path 2397, axis off 0, move not reached 2397, out of order 0"
+verify "a tool 10 mm long" 1 "$machines/head-b-table-c.toml" "$sample" --fault tool
+has "tool" "faults     off the path 2397, axis off 0, move not reached 2397, out of order 0"
+has "tool" "  off the path      $work/posted.nc:6  "
+verify "a block dropped" 1 "$ac" "$sample" --fault drop
+# The sixth feed move, CL line 17, dropped: the block after it is line 11.
+has "drop" "  move not reached  $work/posted.nc:11  $sample:17"
+has "drop" "faults     off the path 0, axis off 0, move not reached 1, out of order 0"
+verify "two blocks swapped" 1 "$ac" "$sample" --fault swap
+has "swap" "faults     off the path 0, axis off 0, move not reached 1, out of order 1"
+has "swap" "  move not reached  $work/posted.nc:11  $sample:17"
+has "swap" "  out of order      $work/posted.nc:12  $sample:17"
+verify "an angle a degree off" 1 "$ac" "$sample" --fault angle
+has "angle" "faults     off the path 0, axis off 1, move not reached 1, out of order 0"
+verify "inch numbers read as mm" 1 "$ac" "$work/inch.cls" --inch --fault inch-as-mm
+has "inch as mm" "move not reached 2397"
+
+# Reading faults and usage.
+printf 'G21\nG1 X0 Y0 Z0 A0 C0\nG1 X1 B5\n' >"$work/foreign.nc"
+"$toolaxis" verify -m "$ac" "$sample" "$work/foreign.nc" >"$work/out" 2>"$work/err"
+[ $? = 1 ] || fail "a foreign axis word: status"
+grep -qF "$work/foreign.nc:3: B is not an axis of this machine (A, C)" "$work/err" || fail "a foreign axis word: $(cat "$work/err")"
+printf '%%\nO1 (nothing)\nM30\n%%\n' >"$work/still.nc"
+"$toolaxis" verify -m "$ac" "$sample" "$work/still.nc" >"$work/out" 2>"$work/err"
+[ $? = 2 ] && grep -qF "$work/still.nc: no motion blocks" "$work/err" || fail "no motion block: $(cat "$work/err")"
+"$toolaxis" verify -m "$ac" "$sample" >/dev/null 2>&1
+[ $? = 2 ] || fail "one file only is a usage error"
+"$toolaxis" verify -m "$ac" --angle-tolerance 0 "$sample" "$work/still.nc" >/dev/null 2>&1
+[ $? = 2 ] || fail "an angle tolerance of 0 is a usage error"
+python3 "$post" "$ac" "$sample" >"$work/posted.nc"
+"$toolaxis" verify -m "$ac" "$sample" - <"$work/posted.nc" >"$work/out" 2>"$work/err"
+[ $? = 0 ] || fail "the program on standard input: $(cat "$work/err")"
+
+[ "$failures" = 0 ] && echo "all verify cases pass" || { echo "$failures failing"; exit 1; }
