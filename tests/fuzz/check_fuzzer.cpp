@@ -90,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool plan = (data[0] / MACHINE_COUNT) % 2 == 1, from = (data[0] / MACHINE_COUNT) % 4 == 3;
     check_options options{&m,    {0, 0}, from, 1.0 + data[0] / 16, -1, files.csv.c_str(), files.plot.c_str(),
                           false, plan};
+    options.input = INPUT_CL; // NC programs have a fuzzer of their own
     if (tip) {
         options.positions = true;
         options.tool_length = 25.0 + data[0] % 7;

@@ -1,0 +1,11 @@
+0 BEGIN PGM JUMPS MM
+1 ; the program of jumps.nc, in Heidenhain's words
+2 TOOL CALL 1 Z S1000
+3 L X+0 Y+0 Z+0 A-30 C+0 R0 FMAX
+4 L A-31 F500
+5 L A+31 C+180
+6 L IA+9
+7 L C+540
+8 L A+0.5
+9 L A+100 FMAX
+10 END PGM JUMPS MM
