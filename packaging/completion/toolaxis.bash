@@ -6,19 +6,20 @@ _toolaxis()
     local sub="" word
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
         case $word in
-            machines|forward|inverse|check) sub=$word; break ;;
+            machines|forward|inverse|check|verify) sub=$word; break ;;
         esac
     done
     local common="-m --machine --machines --help"
     local rows="$common --tool-length --origin --digits --format"
     local -a options
     case $sub in
-        "") options=(machines forward inverse check --help --version) ;;
+        "") options=(machines forward inverse check verify --help --version) ;;
         machines) options=(--machines --show --check --ids --help) ;;
         forward) options=($rows) ;;
         inverse) options=($rows --from) ;;
         check) options=($common --from --max-step --plan --csv --plot --digits --tool-length --origin --units
-                        --tolerance --tcp --linearize) ;;
+                        --tolerance --tcp --linearize --input --dialect) ;;
+        verify) options=($common --tool-length --origin --tolerance --angle-tolerance --dialect --tcp) ;;
     esac
     case $prev in
         -m|--machine|--show)

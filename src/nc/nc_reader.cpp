@@ -146,7 +146,8 @@ nc_reader::nc_reader(std::FILE *file, const char (&letters)[2], bool inch, const
 
 bool nc_reader::fault(nc_block &b, const char *format, ...)
 {
-    b.motion = false;
+    // Counted as a block of the mode in force.
+    b.motion = false, b.rapid = rapid_, b.arc = false, b.tcp = tcp_;
     va_list args;
     va_start(args, format);
     std::vsnprintf(b.fault, sizeof b.fault, format, args);
