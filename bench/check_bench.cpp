@@ -12,8 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "path/check.h"
 #include "cli/machine_file.h"
+#include "geometry/pose.h"
+#include "nc/verify.h"
+#include "path/check.h"
 
 namespace {
 
@@ -99,6 +101,18 @@ void toolaxis_check(benchmark::State &state, bool from_file, bool plan)
 }
 BENCHMARK_CAPTURE(toolaxis_check, built_in, false, false)->Unit(benchmark::kMillisecond);
 
+// The placed machine of the tip's cases.
+machine_record placed_dmu_125pa()
+{
+    machine_record m = dmu_125pa(false);
+    machine_geometry &g = m.geometry;
+    g.given = true;
+    g.origin = {30, -20, 150};
+    g.point[0] = {0, 0, 200}, g.point[1] = {40, 25, 0};
+    g.linear[0] = {true, -400, 400}, g.linear[1] = {true, -300, 300}, g.linear[2] = {true, 0, 600};
+    return m;
+}
+
 // The same machine placed: its axes off the zero, the part's zero on a
 // fixture, slides with travel; the tip followed with a tool of 150, its
 // deviation measured on every feed move. units: given, or read from the
@@ -106,12 +120,7 @@ BENCHMARK_CAPTURE(toolaxis_check, built_in, false, false)->Unit(benchmark::kMill
 void toolaxis_check_tip(benchmark::State &state, bool units_given, bool plan)
 {
     std::FILE *out = std::fopen("/dev/null", "w");
-    machine_record m = dmu_125pa(false);
-    machine_geometry &g = m.geometry;
-    g.given = true;
-    g.origin = {30, -20, 150};
-    g.point[0] = {0, 0, 200}, g.point[1] = {40, 25, 0};
-    g.linear[0] = {true, -400, 400}, g.linear[1] = {true, -300, 300}, g.linear[2] = {true, 0, 600};
+    const machine_record m = placed_dmu_125pa();
     check_options options{&m, {0, 0}, false, 5, -1, nullptr, nullptr, false, plan};
     options.positions = true;
     options.tool_length = 150;
@@ -127,6 +136,57 @@ BENCHMARK_CAPTURE(toolaxis_check_tip, units_from_the_file, false, false)->Unit(b
 BENCHMARK_CAPTURE(toolaxis_check_tip, plan, true, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(toolaxis_check, machine_file, true, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(toolaxis_check, plan, false, true)->Unit(benchmark::kMillisecond);
+
+// The NC program of the CL file for the placed machine, a tool of 150:
+// the angles nearest the block before, four decimals, as a post writes.
+struct nc_file {
+    std::string path;
+    nc_file()
+    {
+        path = file().path + ".nc";
+        const machine_record m = placed_dmu_125pa();
+        const placement p = placement_of(m, false, 150, nullptr);
+        std::FILE *f = std::fopen(path.c_str(), "w");
+        std::fputs("%\nO1000\nN10 G21 G90\n", f);
+        angle_pair pose = {0, 0};
+        vec3 axis = {0, 0, 1};
+        for (long n = 0; n < MOVES; ++n) {
+            const double tilt = (20 + 20 * std::sin(n * 1e-4)) * 3.141592653589793 / 180, turn = n * 2e-4;
+            const double x = std::fmod(n * 0.01, 200.0) - 100, y = std::fmod(n * 0.003, 80.0), z = 5 * std::sin(n * 1e-3);
+            char text[32];
+            const auto written = [&](double v, int decimals) { // as the CL file has it
+                std::snprintf(text, sizeof text, "%.*f", decimals, v);
+                return std::strtod(text, nullptr);
+            };
+            if (n % 10 != 9)
+                axis = {written(std::sin(tilt) * std::cos(turn), 7), written(std::sin(tilt) * std::sin(turn), 7),
+                        written(std::cos(tilt), 7)};
+            pose = inverse(m, axis, pose).chosen;
+            const vec3 at = position_of(m, p, {written(x, 4), written(y, 4), written(z, 4)}, pose);
+            std::fprintf(f, "%sX%.4f Y%.4f Z%.4f B%.4f C%.4f\n", n % 1000 == 0 ? "G0 " : n % 1000 == 1 ? "G1 " : "",
+                         at.i, at.j, at.k, pose.first, pose.second);
+        }
+        std::fputs("M30\n%\n", f);
+        std::fclose(f);
+    }
+    ~nc_file() { std::remove(path.c_str()); }
+};
+
+// toolaxis verify of that program against the CL file.
+void toolaxis_verify(benchmark::State &state)
+{
+    static const nc_file program;
+    std::FILE *out = std::fopen("/dev/null", "w");
+    const machine_record m = placed_dmu_125pa();
+    verify_options options{&m};
+    options.tool_length = 150;
+    for (auto _ : state)
+        if (run_verify(options, file().path.c_str(), program.path.c_str(), out, out) != 0)
+            state.SkipWithError("the program does not follow its toolpath");
+    std::fclose(out);
+    figures(state);
+}
+BENCHMARK(toolaxis_verify)->Unit(benchmark::kMillisecond);
 
 // Reads the file in large blocks and parses the numbers of every GOTO.
 void plain_reader(benchmark::State &state)

@@ -1,0 +1,133 @@
+// NC blocks as the reader gives them: each program's motion blocks and
+// faults by hand, in both dialects; the dialect, unit and kind of a text.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "nc/nc_reader.h"
+
+namespace {
+
+std::FILE *text_file(const std::string &text)
+{
+    std::FILE *f = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    return f;
+}
+
+struct expected_block {
+    long line;
+    const char *flags; // "r" rapid, "a" arc, "t" TCPM; or the fault's text after '!'
+    double axes[5];
+};
+
+struct program_case {
+    const char *what;
+    nc_dialect dialect;
+    bool inch; // the unit worked in; the programs below give theirs or none
+    const char *text;
+    std::vector<expected_block> blocks;
+};
+
+// clang-format off
+const program_case PROGRAMS[] = {
+    {"ISO: modal moves, comments, block delete, program numbers", NC_ISO, false,
+     "%\nO1234 (X9 Y9)\nN10 G0 X1 Y2 Z3 A4 C5\nN20 G1 X2 ; X8\n/N30 Y-2.5 A30. C.5\nx-.5 z+7\n%\n",
+     {{3, "r", {1, 2, 3, 4, 5}}, {4, "", {2, 2, 3, 4, 5}}, {5, "", {2, -2.5, 3, 30, 0.5}}, {6, "", {-0.5, -2.5, 7, 30, 0.5}}}},
+    {"ISO: G91 for every axis, G90 back", NC_ISO, false,
+     "G90 G1 X1 Y1 Z1 A10 C20\nG91 X1 A5 C-30\nX1\nG90 X0\n",
+     {{1, "", {1, 1, 1, 10, 20}}, {2, "", {2, 1, 1, 15, -10}}, {3, "", {3, 1, 1, 15, -10}}, {4, "", {0, 1, 1, 15, -10}}}},
+    {"ISO: G20 after G21 turns inch into the mm worked in, not the angles", NC_ISO, false,
+     "G21 G1 X1 A1\nG20 X1 A2\nG91 Y1\n",
+     {{1, "", {1, 0, 0, 1, 0}}, {2, "", {25.4, 0, 0, 2, 0}}, {3, "", {25.4, 25.4, 0, 2, 0}}}},
+    {"ISO: arcs to their end, I J K R read past; TCPM on and off", NC_ISO, false,
+     "G1 X0 Y0\nG2 X10 Y0 I5 J0\nG3 X0 R5\nG43.4 H1 G1 X1\nG49 X2\nTRAORI\nX3\nTRAFOOF\nX4\nG43.5 X5\n",
+     {{1, "", {0, 0, 0, 0, 0}}, {2, "a", {10, 0, 0, 0, 0}}, {3, "a", {0, 0, 0, 0, 0}}, {4, "t", {1, 0, 0, 0, 0}},
+      {5, "", {2, 0, 0, 0, 0}}, {7, "t", {3, 0, 0, 0, 0}}, {9, "", {4, 0, 0, 0, 0}}, {10, "t", {5, 0, 0, 0, 0}}}},
+    {"ISO: dwell, reference return and preset move no axis; words read past", NC_ISO, false,
+     "G1 X1 F100 S1000 M3 T1 D1 H1\nG4 X2.5\nG28 G91 Z0\nG90 G92 X0\nG53 Z0\nX=7 CYCLE800(1,2) SOFT\n",
+     {{1, "", {1, 0, 0, 0, 0}}, {6, "", {7, 0, 0, 0, 0}}}},
+    {"ISO: faults name the block; the reading goes on", NC_ISO, false,
+     "G1 X1 B5\nG1 X\n:100\nG1 X2 (never closed\nX3\n",
+     {{1, "!B is not an axis of this machine (A, C)"}, {2, "!X without a number"},
+      {3, "!':' where a word was expected"}, {4, "", {2, 0, 0, 0, 0}}, {5, "", {3, 0, 0, 0, 0}}}},
+    {"Heidenhain: L blocks, FMAX and F modal, incremental words, arcs, TCPM", NC_HEIDENHAIN, false,
+     "0 BEGIN PGM P MM\n1 TOOL CALL 1 Z S5000\n2 L X+10 Y-5.5 Z+100 A+30 C+90 R0 FMAX M3\n3 L IX+5 IC-100 F500\n"
+     "4 CC X+0 Y+0\n5 C X+5 Y+0 DR+\n6 L Z+50 FMAX\n7 L Z+10\n8 L X+1 F AUTO\n9 L M128\n10 L X+2\n"
+     "11 FUNCTION RESET TCPM\n12 L X+3 ; L X+9\n13 FUNCTION TCPM F TCP AXIS POS PATHCTRL AXIS\n14 L X+4 M129\n"
+     "* - a comment\n15 LP PR+5 PA+30\n16 L B+5\n17 END PGM P MM\n",
+     {{3, "r", {10, -5.5, 100, 30, 90}}, {4, "", {15, -5.5, 100, 30, -10}}, {6, "a", {5, 0, 100, 30, -10}},
+      {7, "r", {5, 0, 50, 30, -10}}, {8, "r", {5, 0, 10, 30, -10}}, {9, "", {1, 0, 10, 30, -10}},
+      {11, "t", {2, 0, 10, 30, -10}}, {13, "", {3, 0, 10, 30, -10}}, {15, "", {4, 0, 10, 30, -10}},
+      {17, "!polar moves (LP) are not read"}, {18, "!B is not an axis of this machine (A, C)"}}},
+    {"Heidenhain: an L before any F is rapid; INCH worked in mm", NC_HEIDENHAIN, false,
+     "0 BEGIN PGM P INCH\n1 L X+1 A+1\n2 L IY+1 F10\n",
+     {{2, "r", {25.4, 0, 0, 1, 0}}, {3, "", {25.4, 25.4, 0, 1, 0}}}},
+};
+// clang-format on
+
+TEST(nc_reader, blocks_of_each_program)
+{
+    const char letters[2] = {'A', 'C'};
+    for (const program_case &c : PROGRAMS) {
+        std::FILE *f = text_file(c.text);
+        nc_facts facts;
+        facts.dialect = c.dialect;
+        ASSERT_TRUE(scan_nc(f, true, facts)) << c.what;
+        std::rewind(f);
+        nc_reader reader(f, letters, c.inch, facts);
+        nc_block b;
+        std::size_t n = 0;
+        for (; reader.next(b); ++n) {
+            ASSERT_LT(n, c.blocks.size()) << c.what << ": a block too many, line " << b.line;
+            const expected_block &e = c.blocks[n];
+            EXPECT_EQ(b.line, e.line) << c.what << ", block " << n;
+            if (e.flags[0] == '!') {
+                EXPECT_FALSE(b.motion) << c.what << ", line " << e.line;
+                EXPECT_STREQ(b.fault, e.flags + 1) << c.what << ", line " << e.line;
+                continue;
+            }
+            ASSERT_TRUE(b.motion) << c.what << ", line " << e.line << ": " << b.fault;
+            const std::string flags = std::string(b.rapid ? "r" : "") + (b.arc ? "a" : "") + (b.tcp ? "t" : "");
+            EXPECT_EQ(flags, e.flags) << c.what << ", line " << e.line;
+            for (int a = 0; a < 5; ++a)
+                EXPECT_NEAR(b.axes[a], e.axes[a], 1e-12) << c.what << ", line " << e.line << ", axis " << a;
+        }
+        EXPECT_EQ(n, c.blocks.size()) << c.what;
+        std::fclose(f);
+    }
+}
+
+TEST(nc_reader, dialect_unit_and_kind_of_a_text)
+{
+    struct text_case {
+        const char *text;
+        bool heidenhain, unit_found, inch;
+        text_kind kind;
+    };
+    const text_case cases[] = {
+        {"0 BEGIN PGM PART MM\n1 L X+0 FMAX\n", true, true, false, NC_TEXT},
+        {"  BEGIN PGM PART INCH ; a part\n", true, true, true, NC_TEXT},
+        {"%\nO1 (G20 IN A COMMENT)\nN10 G90 G20\n", false, true, true, NC_TEXT},
+        {"%\nN10 G1 X0\nN20 G21\n", false, true, false, NC_TEXT},
+        {"G1 X0 Y0\n", false, false, false, NC_TEXT},
+        {"$$ a CL file\nTOOL PATH/A\ngoto / 1,2,3\n", false, false, false, CL_TEXT},
+        {"PARTNO/X\nFEDRAT/MMPM,100\n", false, false, false, CL_TEXT},
+        {"", false, false, false, CL_TEXT},
+    };
+    for (const text_case &c : cases) {
+        std::FILE *f = text_file(c.text);
+        nc_facts facts;
+        ASSERT_TRUE(scan_nc(f, false, facts)) << c.text;
+        EXPECT_EQ(facts.dialect == NC_HEIDENHAIN, c.heidenhain) << c.text;
+        EXPECT_EQ(facts.unit_found, c.unit_found) << c.text;
+        EXPECT_EQ(facts.inch, c.inch) << c.text;
+        EXPECT_EQ(input_kind(c.text), c.kind) << c.text;
+        std::fclose(f);
+    }
+}
+
+} // namespace
