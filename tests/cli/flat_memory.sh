@@ -39,6 +39,30 @@ peak() { # peak COMMAND N: peak resident kilobytes
   echo "$kb"
 }
 
+# An NC program is kept for its unit before it is read, so a program and
+# its CL file are read from files and the peak taken at the end.
+pair() { # pair N: a CL file and its program on the tilting table
+  awk -v n="$1" 'BEGIN { for (r = 0; r < n; ++r) printf "GOTO/%.2f,%d,5,0,0,1\n", r * 0.01, r % 7 }' >"$work/path.cls"
+  awk -v n="$1" 'BEGIN { print "G21 G90"; for (r = 0; r < n; ++r) printf "G1 X%.2f Y%d Z5 A0 C0\n", r * 0.01, r % 7 }' >"$work/path.nc"
+}
+finished_peak() { # finished_peak COMMAND...: peak resident kilobytes of the run
+  /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true
+  tail -1 "$work/peak"
+}
+for command in check-nc verify; do
+  pair 20000
+  if [ $command = check-nc ]; then small=$(finished_peak "$toolaxis" check -m "$tilting" --csv /dev/null "$work/path.nc")
+  else small=$(finished_peak "$toolaxis" verify -m "$tilting" "$work/path.cls" "$work/path.nc"); fi
+  pair 2000000
+  if [ $command = check-nc ]; then large=$(finished_peak "$toolaxis" check -m "$tilting" --csv /dev/null "$work/path.nc")
+  else large=$(finished_peak "$toolaxis" verify -m "$tilting" "$work/path.cls" "$work/path.nc"); fi
+  echo "$command: peak $small kB over 20,000 blocks, $large kB over 2,000,000 blocks"
+  if [ $((large - small)) -gt 2048 ]; then
+    echo "memory grows with the input" >&2
+    exit 1
+  fi
+done
+
 for command in inverse forward check check-tip; do
   small=$(peak $command 20000)
   large=$(peak $command 2000000)
