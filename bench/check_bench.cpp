@@ -163,8 +163,8 @@ struct nc_file {
                         written(std::cos(tilt), 7)};
             pose = inverse(m, axis, pose).chosen;
             const vec3 at = position_of(m, p, {written(x, 4), written(y, 4), written(z, 4)}, pose);
-            std::fprintf(f, "%sX%.4f Y%.4f Z%.4f B%.4f C%.4f\n", n % 1000 == 0 ? "G0 " : n % 1000 == 1 ? "G1 " : "",
-                         at.i, at.j, at.k, pose.first, pose.second);
+            std::fprintf(f, "%sX%.4f Y%.4f Z%.4f %s%.4f %s%.4f\n", n % 1000 == 0 ? "G0 " : n % 1000 == 1 ? "G1 " : "",
+                         at.i, at.j, at.k, m.axes[0].letter.c_str(), pose.first, m.axes[1].letter.c_str(), pose.second);
         }
         std::fputs("M30\n%\n", f);
         std::fclose(f);

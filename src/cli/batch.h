@@ -16,6 +16,8 @@ struct batch_options {
     int digits;          // < 0: shortest text that reads back
     output_format format;
     placement place;     // for rows of whole poses: 5 numbers forward, 6 inverse
+    int threads = 1;     // at work on the rows, the caller's among them
+    std::size_t batch_lines = 0; // rows a batch holds; 0: the usual
 };
 
 // Exit statuses of the command.

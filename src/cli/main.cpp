@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/pipeline.h"
 #include "nc/verify.h"
 #include "path/check.h"
 #include "cli/machine_file.h"
@@ -92,10 +94,17 @@ struct command {
     int digits = -1;
     std::string format = "csv";
     std::vector<std::string> arguments;
+    int threads = 0; // 0: the cores the process may use
 };
 
 const char *const MACHINE_HELP = "Menu entry 1-9, machine id, or machine file (see: toolaxis machines)";
 const char *const FOLDER_HELP = "Read the machine files of this folder too (may be repeated)";
+
+void add_threads_option(CLI::App *sub, command &c)
+{
+    sub->add_option("--threads", c.threads, "Threads at work, at least 1 (default: the cores the process may use)")
+        ->check(CLI::Range(1, 4096));
+}
 
 void add_geometry_options(CLI::App *sub, command &c, const char *unit)
 {
@@ -116,6 +125,7 @@ CLI::App *add_rows_command(CLI::App &app, const char *name, const char *descript
     sub->add_option("--digits", c.digits, "Write N decimals instead of the shortest exact text")
         ->check(CLI::Range(0, 30));
     sub->add_option("--format", c.format, "Output: csv or jsonl")->check(CLI::IsMember({"csv", "jsonl"}));
+    add_threads_option(sub, c);
     sub->add_option("values", c.arguments,
                     inverse ? "I J K or X Y Z I J K of one query, or files of rows (- is standard input)"
                             : "FIRST SECOND or X Y Z FIRST SECOND of one query, or files of rows (- is standard input)");
@@ -198,6 +208,7 @@ int main(int argc, char **argv)
         ->check(CLI::IsMember({"cl", "nc"}));
     check_command->add_option("--dialect", dialect, "NC programs' dialect, iso or heidenhain (default: from the file)")
         ->check(CLI::IsMember({"iso", "heidenhain"}));
+    add_threads_option(check_command, check);
     check_command->add_option("files", check.arguments,
                               "CL files or NC programs (- is standard input; none: standard input)");
     command verify;
@@ -216,6 +227,7 @@ int main(int argc, char **argv)
     verify_command->add_option("--dialect", verify_dialect, "The program's dialect, iso or heidenhain (default: from the file)")
         ->check(CLI::IsMember({"iso", "heidenhain"}));
     verify_command->add_flag("--tcp", verify_tcp, "The whole program runs with TCPM: X Y Z are the tip");
+    add_threads_option(verify_command, verify);
     verify_command->add_option("files", verify.arguments, "CLFILE NCFILE (one of them may be -, standard input)")
         ->expected(2)
         ->required();
@@ -277,6 +289,11 @@ int main(int argc, char **argv)
     if (!std::isfinite(c.tool_length))
         return usage("--tool-length: expected a finite length");
     const vec3 *origin_given = c.origin_text.empty() ? nullptr : &origin;
+    const int threads = c.threads > 0 ? c.threads : default_threads();
+    // Batches made small, for the tests that cut records across them.
+    std::string batch_text;
+    const std::size_t batch_size =
+        environment("TOOLAXIS_BATCH_SIZE", batch_text) ? static_cast<std::size_t>(std::atol(batch_text.c_str())) : 0;
 
     if (verify_command->parsed()) {
         if (!std::isnan(verify_tolerance) && !(verify_tolerance > 0 && std::isfinite(verify_tolerance)))
@@ -311,12 +328,16 @@ int main(int argc, char **argv)
         options.linearize_path = linearize_path.empty() ? nullptr : linearize_path.c_str();
         options.input = input.empty() ? INPUT_FROM_CONTENT : input == "nc" ? INPUT_NC : INPUT_CL;
         options.dialect = dialect.empty() ? DIALECT_FROM_FILE : dialect == "iso" ? DIALECT_ISO : DIALECT_HEIDENHAIN;
+        options.threads = threads;
+        options.batch_size = batch_size;
         return run_check(options, pointers(check.arguments), stdout, stderr);
     }
 
     const bool is_inverse = inverse_command->parsed();
     batch_options options{&target, is_inverse, from, c.digits, c.format == "jsonl" ? JSONL : CSV,
                           placement_of(target, target.geometry.inch, c.tool_length, origin_given)};
+    options.threads = threads;
+    options.batch_lines = batch_size;
     // Arguments that are all numbers are one query; else they are files.
     bool query = !c.arguments.empty();
     for (const std::string &a : c.arguments)

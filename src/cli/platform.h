@@ -45,3 +45,5 @@ beside *start_beside(void (*work)(void *), void *data);
 void wait_beside(beside *b);
 // Gives the processor to another thread that is ready, if any.
 void let_others_run();
+// The processor cores the process may run on; 0 when the system does not say.
+int usable_cores();

@@ -224,3 +224,14 @@ void let_others_run()
 {
     SwitchToThread();
 }
+
+int usable_cores()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        return 0;
+    int count = 0;
+    for (; process; process &= process - 1)
+        ++count;
+    return count;
+}

@@ -252,6 +252,10 @@ void out_buffer::text(std::string_view s)
 {
     if (used_ + s.size() > sizeof data_) {
         flush();
+        if (sink_ && s.size() > sizeof data_) {
+            sink_->append(s);
+            return;
+        }
         if (s.size() > sizeof data_) {
             if (std::fwrite(s.data(), 1, s.size(), file_) != s.size())
                 failed_ = true;
@@ -276,6 +280,11 @@ void out_buffer::number(double value)
 
 bool out_buffer::flush()
 {
+    if (sink_) {
+        sink_->append(data_, used_);
+        used_ = 0;
+        return true;
+    }
     if (used_ > 0 && std::fwrite(data_, 1, used_, file_) != used_)
         failed_ = true;
     used_ = 0;

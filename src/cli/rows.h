@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -75,6 +76,8 @@ class out_buffer {
 public:
     // digits < 0: the shortest text that reads back to the same double.
     out_buffer(std::FILE *file, int digits) : file_(file), digits_(digits) {}
+    // Into a text instead, as a batch formatted on another thread is.
+    out_buffer(std::string *text, int digits) : file_(nullptr), sink_(text), digits_(digits) {}
     ~out_buffer() { flush(); }
     void text(std::string_view s);
     void put(char c)
@@ -88,6 +91,7 @@ public:
 
 private:
     std::FILE *file_;
+    std::string *sink_ = nullptr;
     int digits_;
     bool failed_ = false;
     std::size_t used_ = 0;

@@ -335,19 +335,42 @@ vec3 pole_axis(const machine_record &m)
     return m.axes[1 - m.acting_first].axis;
 }
 
+inverse_start inverse_begin(const machine_record &m, vec3 direction)
+{
+    inverse_start s = {};
+    s.direction = direction;
+    s.error = !normalise(direction);
+    if (s.error)
+        return s;
+    s.direction = direction;
+    const branches b = solve(m, direction);
+    s.reached = b.reached, s.pole = b.pole, s.meet = b.meet;
+    for (int n = 0; n < 2; ++n)
+        s.angle[n][0] = b.angle[n][0], s.angle[n][1] = b.angle[n][1];
+    return s;
+}
+
 inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previous, candidate_poses *more)
+{
+    return inverse_finish(m, inverse_begin(m, direction), previous, more);
+}
+
+inverse_answer inverse_finish(const machine_record &m, const inverse_start &start, angle_pair previous,
+                              candidate_poses *more)
 {
     if (more)
         more->pole = false, more->outside_count = 0;
     inverse_answer answer;
     answer.status = INVERSE_ERROR;
-    answer.direction = direction;
+    answer.direction = start.direction;
     answer.chosen = {NAN, NAN};
     answer.solution_count = 0;
-    if (!normalise(direction))
+    if (start.error)
         return answer;
-    answer.direction = direction;
-    const branches b = solve(m, direction);
+    branches b;
+    b.reached = start.reached, b.pole = start.pole, b.meet = start.meet;
+    for (int n = 0; n < 2; ++n)
+        b.angle[n][0] = start.angle[n][0], b.angle[n][1] = start.angle[n][1];
     if (!b.reached) {
         answer.status = INVERSE_UNREACHABLE;
         return answer;

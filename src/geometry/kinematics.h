@@ -106,6 +106,19 @@ struct candidate_poses {
 inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previous,
                        candidate_poses *more = nullptr);
 
+// The inverse in two parts: what depends on the direction alone (the
+// costly part, which other threads may work out ahead), then the choice
+// by the pose before. inverse() is the one after the other.
+struct inverse_start {
+    vec3 direction;       // normalised; as given when it has no length
+    bool error, reached;  // no direction; a direction the machine reaches
+    double angle[2][2];   // the two branches, [branch][field]; on a pole x is noise
+    bool pole, meet;      // x is free; the branches may give the same pose
+};
+inverse_start inverse_begin(const machine_record &m, vec3 direction);
+inverse_answer inverse_finish(const machine_record &m, const inverse_start &start, angle_pair previous,
+                              candidate_poses *more = nullptr);
+
 // The pose that continues `previous` most smoothly, travel ignored; NaN
 // for an error or an unreachable direction.
 angle_pair nearest_unlimited(const machine_record &m, vec3 direction, angle_pair previous);

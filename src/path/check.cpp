@@ -19,7 +19,7 @@
 #include "path/positions.h"
 #include "path/progress.h"
 #include "path/records.h"
-#include "path/relay.h"
+#include "cli/pipeline.h"
 #include "path/spool.h"
 #include "path/survey.h"
 #include "path/units.h"
@@ -89,7 +89,9 @@ public:
     template <typename tick> void take(const record_batch &b, tick &&ticked)
     {
         std::size_t text = 0;
-        for (const record_batch::entry &e : b.entries) {
+        for (std::size_t n = 0; n < b.entries.size(); ++n) {
+            const record_batch::entry &e = b.entries[n];
+            begun_ = n < b.started.size() && b.started[n] ? &b.starts[n] : nullptr;
             switch (e.kind) {
             case RAPID_RECORD: rapid_next_ = true; break;
             case OPERATION_START: operation(b.texts[text++]); break;
@@ -241,7 +243,9 @@ private:
         if (!fault && (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j ||
                        axis_.k != cached_axis_.k || pose_.first != cached_pose_.first ||
                        pose_.second != cached_pose_.second)) {
-            full_ = inverse(machine_, axis_, pose_, mode_ == NEAREST ? nullptr : &more_);
+            // Begun ahead, on the axis in force, when the batch knew it.
+            full_ = begun_ ? inverse_finish(machine_, *begun_, pose_, mode_ == NEAREST ? nullptr : &more_)
+                           : inverse(machine_, axis_, pose_, mode_ == NEAREST ? nullptr : &more_);
             if (mode_ != NEAREST)
                 candidates_of(machine_, full_, more_, false, candidates_);
             cached_ = true, cached_axis_ = axis_, cached_pose_ = pose_;
@@ -440,6 +444,7 @@ private:
     direction_cosines before_axis_ = {};    // and its axis, normalised
     bool rapid_next_ = false;
     bool straight_ = true; // the tip is meant to run on the line
+    const inverse_start *begun_ = nullptr; // of the move taken, when begun ahead
     const vec3 *written_ = nullptr; // the machine position a program wrote
     const direction_cosines pole_;
     const placement *place_;
@@ -536,28 +541,48 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files, co
                           "which may move these unwinds onto rapid moves\n");
 }
 
-// A check takes a file's records a batch behind their reading.
+// A check takes a file's records batches behind their reading: their
+// numbers are parsed and their inverses begun on any thread, and the
+// check takes them in order.
 class read_ahead {
 public:
-    // circles: CIRCLE records are read, for the tip.
-    read_ahead(checker &check, progress_line &progress, long long done, bool circles)
-        : check_(check), progress_(progress), done_(done)
+    // circles: CIRCLE records are read, for the tip; m: the machine whose
+    // inverse is begun ahead, or null.
+    read_ahead(checker &check, progress_line &progress, long long done, bool circles, const check_options &o,
+               const machine_record *m)
+        : check_(check), progress_(progress), done_(done), machine_(m),
+          batches_(static_cast<std::size_t>(o.threads > 1 ? 2 * o.threads + 2 : 1)),
+          work_(o.threads, {{parse, false}, {take, true}}, this, slots())
     {
-        batches_[0].circles = batches_[1].circles = circles;
+        for (record_batch &b : batches_)
+            b.circles = circles, b.size = o.batch_size ? o.batch_size : record_batch::SIZE;
+        filling_ = static_cast<record_batch *>(work_.next());
+        filling_->clear();
     }
 
-    record_batch &filling() { return batches_[filled_ % 2]; }
-    // The batch filled is handed on; the next is the other, once taken.
+    record_batch &filling() { return *filling_; }
+    // The batch filled is handed on; the next is one every stage has taken.
     record_batch &hand_on()
     {
-        relay_.hand(&filling());
-        ++filled_;
-        filling().clear();
-        return filling();
+        work_.hand();
+        filling_ = static_cast<record_batch *>(work_.next());
+        filling_->clear();
+        return *filling_;
     }
-    void end() { relay_.end(); }
+    void end() { work_.finish(); }
 
 private:
+    std::vector<void *> slots()
+    {
+        std::vector<void *> s;
+        for (record_batch &b : batches_)
+            s.push_back(&b);
+        return s;
+    }
+    static void parse(void *owner, void *item)
+    {
+        static_cast<record_batch *>(item)->parse(static_cast<read_ahead *>(owner)->machine_);
+    }
     static void take(void *owner, void *item)
     {
         read_ahead &a = *static_cast<read_ahead *>(owner);
@@ -568,9 +593,10 @@ private:
     checker &check_;
     progress_line &progress_;
     const long long done_; // bytes of the files before
-    record_batch batches_[2];
-    std::size_t filled_ = 0;
-    relay relay_{take, this}; // last: the batches outlive its thread
+    const machine_record *machine_;
+    std::vector<record_batch> batches_;
+    pipeline work_; // after the batches: they outlive its threads
+    record_batch *filling_;
 };
 
 } // namespace
@@ -598,11 +624,11 @@ std::string tool_line(const placement &p, bool inch, const char *from)
 // EXIT_PROBLEM for a program without a motion block, EXIT_USAGE when it
 // could not be read.
 int read_program(checker &check, progress_line &progress, long long &done, std::FILE *in, const char (&letters)[2],
-                 bool inch, const nc_facts &facts)
+                 bool inch, const nc_facts &facts, const check_options &options)
 {
     nc_reader reader(in, letters, inch, facts);
     nc_block block;
-    read_ahead taking(check, progress, done, true);
+    read_ahead taking(check, progress, done, true, options, nullptr);
     record_batch *filling = &taking.filling();
     long found = 0;
     while (reader.next(block)) {
@@ -856,7 +882,7 @@ int run_check(const check_options &given, const std::vector<const char *> &files
             }
             check.file(shown_name(names[n]), static_cast<int>(n));
             if (nc) {
-                const int status = read_program(check, progress, done, in, letters, inch, programs[n]);
+                const int status = read_program(check, progress, done, in, letters, inch, programs[n], options);
                 closed(n, in);
                 if (status != EXIT_FINE) {
                     progress.clear();
@@ -870,12 +896,12 @@ int run_check(const check_options &given, const std::vector<const char *> &files
             cl_reader reader(in, heads[n]);
             heads[n].clear();
             cl_record record;
-            read_ahead taking(check, progress, done, followed != nullptr);
+            read_ahead taking(check, progress, done, followed != nullptr, options, options.target);
             record_batch *filling = &taking.filling();
             long found = 0; // records of a CL file
             while (reader.next(record)) {
                 found += is_cl_record(record);
-                filling->add(record);
+                filling->add_raw(record);
                 if (filling->full()) {
                     filling->bytes = reader.bytes_read();
                     filling = &taking.hand_on();
@@ -913,10 +939,10 @@ int run_check(const check_options &given, const std::vector<const char *> &files
     const auto follow = [](void *owner, const move_batch &b, std::size_t n, int file, const char *fault) {
         static_cast<checker *>(owner)->follow(b, n, file, fault);
     };
-    plan_follower follower(*options.target, plan, again ? nullptr : +follow, &check);
+    plan_follower follower(*options.target, plan, again ? nullptr : +follow, &check, options.threads > 1);
     int status = EXIT_FINE;
     if (options.plan) {
-        plan_feed feed(follower);
+        plan_feed feed(follower, options.threads > 1);
         survey.feed(&feed);
         status = read_all(survey);
         feed.finish();

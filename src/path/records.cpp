@@ -68,3 +68,43 @@ void record_batch::add(const nc_block &b)
     }
     entries.push_back(e);
 }
+
+void record_batch::add_raw(const cl_record &r)
+{
+    // What add() keeps nothing of is not kept.
+    if ((r.kind == OTHER_RECORD && !r.cut_short) || r.kind == OPERATION_END || (r.kind == CIRCLE_RECORD && !circles))
+        return;
+    raw_record w = {r.line, r.kind, r.from, r.cut_short, raw_text.size(), r.major.size(), 0, r.arguments.size()};
+    raw_text.append(r.major);
+    w.arguments = raw_text.size();
+    raw_text.append(r.arguments);
+    raw.push_back(w);
+}
+
+void record_batch::parse(const machine_record *m)
+{
+    for (const raw_record &w : raw) {
+        cl_record r = {};
+        r.line = w.line, r.kind = w.kind, r.from = w.from, r.cut_short = w.cut_short;
+        r.major = std::string_view(raw_text).substr(w.major, w.major_size);
+        r.arguments = std::string_view(raw_text).substr(w.arguments, w.arguments_size);
+        add(r);
+    }
+    raw.clear();
+    if (!m)
+        return;
+    // The axis in force is known from the batch's first move with one on.
+    starts.resize(entries.size());
+    started.assign(entries.size(), 0);
+    bool known = false;
+    vec3 axis = {};
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        const entry &e = entries[n];
+        if (e.kind != MOTION_RECORD || e.count < 0)
+            continue;
+        if (e.count == 6)
+            axis = {e.numbers[3], e.numbers[4], e.numbers[5]}, known = true;
+        if (known)
+            starts[n] = inverse_begin(*m, axis), started[n] = 1;
+    }
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/rows.h"
+#include "geometry/kinematics.h"
 #include "nc/nc_reader.h"
 #include "path/cl_reader.h"
 
@@ -33,11 +34,30 @@ struct alignas(64) record_batch {
     std::vector<std::string> texts; // faults and operations' arguments, in order
     long long bytes = 0;            // of the file read, at the batch's end
     bool circles = false;           // CIRCLE records are read: the tip is followed
+    std::size_t size = SIZE;        // records a batch holds
+
+    // Records as read, their numbers parsed later, on any thread, by parse().
+    struct raw_record {
+        long line;
+        record_kind kind;
+        bool from, cut_short;
+        std::size_t major, major_size, arguments, arguments_size; // in raw_text
+    };
+    std::vector<raw_record> raw;
+    std::string raw_text;
+    // Per entry: the direction's part of the inverse of a move, when the
+    // tool axis in force is known within the batch.
+    std::vector<inverse_start> starts;
+    std::vector<unsigned char> started;
 
     record_batch() { entries.reserve(SIZE); }
-    bool full() const { return entries.size() >= SIZE; }
+    bool full() const { return entries.size() + raw.size() >= size || raw_text.size() >= (1u << 20); }
     void add(const cl_record &r);
     void add(const nc_block &b); // from rapid, numbers its five axes
-    void clear() { entries.clear(), texts.clear(); }
+    void add_raw(const cl_record &r);
+    // The raw records made entries; m: the machine whose inverse is begun,
+    // or null.
+    void parse(const machine_record *m);
+    void clear() { entries.clear(), texts.clear(), raw.clear(), raw_text.clear(), starts.clear(), started.clear(); }
 };
 

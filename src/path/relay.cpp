@@ -2,7 +2,10 @@
 
 #include "cli/platform.h"
 
-relay::relay(taker take, void *owner) : take_(take), owner_(owner), helper_(start_beside(work, this)) {}
+relay::relay(taker take, void *owner, bool threaded)
+    : take_(take), owner_(owner), helper_(threaded ? start_beside(work, this) : nullptr)
+{
+}
 
 void relay::hand(void *item)
 {

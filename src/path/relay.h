@@ -11,7 +11,8 @@ struct beside;
 class relay {
 public:
     using taker = void (*)(void *owner, void *item);
-    relay(taker take, void *owner);
+    // threaded: false takes each item as it is handed, on the caller.
+    relay(taker take, void *owner, bool threaded = true);
     ~relay() { end(); }
     relay(const relay &) = delete;
     relay &operator=(const relay &) = delete;

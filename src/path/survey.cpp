@@ -5,7 +5,7 @@
 #include "cli/platform.h"
 
 // The second half beside the first.
-void move_batch::solve(const machine_record &m)
+void move_batch::solve(const machine_record &m, bool threaded)
 {
     struct half {
         const machine_record &m;
@@ -17,7 +17,7 @@ void move_batch::solve(const machine_record &m)
         half &h = *static_cast<half *>(given);
         h.b.solve(h.m, h.from, h.b.size(), h.out);
     };
-    beside *helper = start_beside(work, &second);
+    beside *helper = threaded ? start_beside(work, &second) : nullptr;
     solve(m, 0, second.from, *this);
     if (helper)
         wait_beside(helper);
@@ -77,7 +77,7 @@ void plan_follower::follow_settled()
     while (!waiting_.empty()) {
         move_batch &b = *waiting_.front();
         if (b.answers.empty())
-            b.solve(machine_);
+            b.solve(machine_, threaded_);
         for (; at_ < b.size(); ++at_) {
             const bool planned = b.planned(at_);
             if (planned && plan_.settled() <= taken_)

@@ -70,8 +70,8 @@ struct move_batch {
         std::vector<angle_pair>().swap(poses);
     }
     // Answers worked out again, for a batch whose were dropped: its second
-    // half beside the first.
-    void solve(const machine_record &m);
+    // half beside the first when threaded.
+    void solve(const machine_record &m, bool threaded);
     // The answers of moves from..to, added to out's.
     void solve(const machine_record &m, std::size_t from, std::size_t to, move_batch &out) const;
 };
@@ -86,8 +86,8 @@ public:
     // follow: takes move n of a batch, in order, with its file and the
     // reason it could not be read (or null); null: the files are read again.
     using follow_move = void (*)(void *owner, const move_batch &b, std::size_t n, int file, const char *fault);
-    plan_follower(const machine_record &m, path_plan &plan, follow_move follow, void *owner)
-        : machine_(m), plan_(plan), follow_(follow), owner_(owner)
+    plan_follower(const machine_record &m, path_plan &plan, follow_move follow, void *owner, bool threaded)
+        : machine_(m), plan_(plan), follow_(follow), owner_(owner), threaded_(threaded)
     {
     }
 
@@ -101,6 +101,7 @@ private:
     path_plan &plan_;
     follow_move follow_;
     void *owner_;
+    const bool threaded_;
     std::deque<std::unique_ptr<move_batch>> waiting_;
     std::size_t at_ = 0, file_at_ = 0, fault_at_ = 0; // in the first batch waiting
     std::size_t taken_ = 0;                            // planned moves followed
@@ -112,7 +113,11 @@ private:
 // planned and followed beside the reading.
 class plan_feed {
 public:
-    explicit plan_feed(plan_follower &follower) : follower_(follower), batch_(new move_batch) {}
+    // threaded: the plan takes the batches on a thread of its own.
+    plan_feed(plan_follower &follower, bool threaded)
+        : follower_(follower), batch_(new move_batch), relay_(take, this, threaded)
+    {
+    }
     plan_feed(const plan_feed &) = delete;
     plan_feed &operator=(const plan_feed &) = delete;
 
@@ -153,6 +158,6 @@ private:
     plan_follower &follower_;
     std::unique_ptr<move_batch> batch_;
     int file_ = -1, faults_ = 0;
-    relay relay_{take, this}; // last: its thread goes first
+    relay relay_; // last: its thread goes first
 };
 
