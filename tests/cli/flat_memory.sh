@@ -23,11 +23,12 @@ peak() { # peak COMMAND N: peak resident kilobytes
   local fifo=$work/rows pid kb
   rm -f "$fifo" && mkfifo "$fifo"
   if [ "$1" = check ]; then
-    "$toolaxis" check -m 3 --csv /dev/null --plot "$work/plot.svg" "$fifo" >/dev/null 2>&1 &
+    "$toolaxis" check -m 3 --threads "$threads" --csv /dev/null --plot "$work/plot.svg" "$fifo" >/dev/null 2>&1 &
   elif [ "$1" = check-tip ]; then
-    "$toolaxis" check -m "$tilting" --units mm --tool-length 20 --csv /dev/null --plot "$work/plot.svg" "$fifo" >/dev/null 2>&1 &
+    "$toolaxis" check -m "$tilting" --threads "$threads" --units mm --tool-length 20 --csv /dev/null \
+      --plot "$work/plot.svg" "$fifo" >/dev/null 2>&1 &
   else
-    "$toolaxis" "$1" -m 3 <"$fifo" >/dev/null 2>&1 &
+    "$toolaxis" "$1" -m 3 --threads "$threads" <"$fifo" >/dev/null 2>&1 &
   fi
   pid=$!
   exec 3>"$fifo"
@@ -49,29 +50,42 @@ finished_peak() { # finished_peak COMMAND...: peak resident kilobytes of the run
   /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true
   tail -1 "$work/peak"
 }
-for command in check-nc verify; do
-  pair 20000
-  if [ $command = check-nc ]; then small=$(finished_peak "$toolaxis" check -m "$tilting" --csv /dev/null "$work/path.nc")
-  else small=$(finished_peak "$toolaxis" verify -m "$tilting" "$work/path.cls" "$work/path.nc"); fi
-  pair 2000000
-  if [ $command = check-nc ]; then large=$(finished_peak "$toolaxis" check -m "$tilting" --csv /dev/null "$work/path.nc")
-  else large=$(finished_peak "$toolaxis" verify -m "$tilting" "$work/path.cls" "$work/path.nc"); fi
-  echo "$command: peak $small kB over 20,000 blocks, $large kB over 2,000,000 blocks"
-  if [ $((large - small)) -gt 2048 ]; then
-    echo "memory grows with the input" >&2
-    exit 1
-  fi
-done
-
-for command in inverse forward check check-tip; do
-  small=$(peak $command 20000)
-  large=$(peak $command 2000000)
-  echo "$command: peak $small kB over 20,000 rows, $large kB over 2,000,000 rows"
-  # A hundred times as many rows may cost up to 2 MB more, a byte a row:
-  # anything kept per row (8 bytes at the least) is far beyond that, and
-  # the allocator of a sanitized build moves by some 600 kB alone.
-  if [ $((large - small)) -gt 2048 ]; then
-    echo "memory grows with the input" >&2
-    exit 1
-  fi
-done
+# measure SMALL LARGE THREADS: the peak of each command over SMALL and
+# LARGE rows. A hundred times as many rows may cost up to 2 MB more, a
+# byte a row: anything kept per row (8 bytes at the least) is far beyond
+# that, and the allocator of a sanitized build moves by some 600 kB alone.
+# With several threads a fixed number of batches each is in flight, so
+# SMALL is large enough to fill them.
+measure() {
+  threads=$3
+  for command in check-nc verify; do
+    pair "$1"
+    if [ $command = check-nc ]; then
+      small=$(finished_peak "$toolaxis" check -m "$tilting" --threads "$threads" --csv /dev/null "$work/path.nc")
+    else
+      small=$(finished_peak "$toolaxis" verify -m "$tilting" --threads "$threads" "$work/path.cls" "$work/path.nc")
+    fi
+    pair "$2"
+    if [ $command = check-nc ]; then
+      large=$(finished_peak "$toolaxis" check -m "$tilting" --threads "$threads" --csv /dev/null "$work/path.nc")
+    else
+      large=$(finished_peak "$toolaxis" verify -m "$tilting" --threads "$threads" "$work/path.cls" "$work/path.nc")
+    fi
+    echo "$command, $threads threads: peak $small kB over $1 blocks, $large kB over $2 blocks"
+    if [ $((large - small)) -gt 2048 ]; then
+      echo "memory grows with the input" >&2
+      exit 1
+    fi
+  done
+  for command in inverse forward check check-tip; do
+    small=$(peak $command "$1")
+    large=$(peak $command "$2")
+    echo "$command, $threads threads: peak $small kB over $1 rows, $large kB over $2 rows"
+    if [ $((large - small)) -gt 2048 ]; then
+      echo "memory grows with the input" >&2
+      exit 1
+    fi
+  done
+}
+measure 20000 2000000 1
+measure 400000 2000000 8
