@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "cli/machine_file.h"
+#include "cli/pipeline.h"
 #include "geometry/pose.h"
 #include "nc/verify.h"
 #include "path/check.h"
@@ -60,6 +61,12 @@ struct cl_file {
     }
 };
 
+// The threads a case runs on: its argument, 0 for every core.
+int threads_of(const benchmark::State &state)
+{
+    return state.range(0) > 0 ? static_cast<int>(state.range(0)) : default_threads();
+}
+
 const cl_file &file()
 {
     static const cl_file f;
@@ -92,14 +99,16 @@ void toolaxis_check(benchmark::State &state, bool from_file, bool plan)
 {
     std::FILE *out = std::fopen("/dev/null", "w");
     const machine_record m = dmu_125pa(from_file);
-    const check_options options{&m, {0, 0}, false, 5, -1, nullptr, nullptr, false, plan};
+    check_options options{&m, {0, 0}, false, 5, -1, nullptr, nullptr, false, plan};
+    options.threads = threads_of(state);
     const std::vector<const char *> files = {file().path.c_str()}; // made before the clock runs
     for (auto _ : state)
         benchmark::DoNotOptimize(run_check(options, files, out, out));
     std::fclose(out);
     figures(state);
 }
-BENCHMARK_CAPTURE(toolaxis_check, built_in, false, false)->Unit(benchmark::kMillisecond);
+// Each on 1, 2 and 4 threads and on every core (0).
+BENCHMARK_CAPTURE(toolaxis_check, built_in, false, false)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The placed machine of the tip's cases.
 machine_record placed_dmu_125pa()
@@ -124,6 +133,7 @@ void toolaxis_check_tip(benchmark::State &state, bool units_given, bool plan)
     check_options options{&m, {0, 0}, false, 5, -1, nullptr, nullptr, false, plan};
     options.positions = true;
     options.tool_length = 150;
+    options.threads = threads_of(state);
     options.units = units_given ? UNITS_MM : UNITS_FROM_FILE;
     const std::vector<const char *> files = {file().path.c_str()};
     for (auto _ : state)
@@ -131,11 +141,11 @@ void toolaxis_check_tip(benchmark::State &state, bool units_given, bool plan)
     std::fclose(out);
     figures(state);
 }
-BENCHMARK_CAPTURE(toolaxis_check_tip, units_given, true, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(toolaxis_check_tip, units_from_the_file, false, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(toolaxis_check_tip, plan, true, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(toolaxis_check, machine_file, true, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(toolaxis_check, plan, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check_tip, units_given, true, false)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check_tip, units_from_the_file, false, false)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check_tip, plan, true, true)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check, machine_file, true, false)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check, plan, false, true)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The NC program of the CL file for the placed machine, a tool of 150:
 // the angles nearest the block before, four decimals, as a post writes.
@@ -180,13 +190,14 @@ void toolaxis_verify(benchmark::State &state)
     const machine_record m = placed_dmu_125pa();
     verify_options options{&m};
     options.tool_length = 150;
+    options.threads = threads_of(state);
     for (auto _ : state)
         if (run_verify(options, file().path.c_str(), program.path.c_str(), out, out) != 0)
             state.SkipWithError("the program does not follow its toolpath");
     std::fclose(out);
     figures(state);
 }
-BENCHMARK(toolaxis_verify)->Unit(benchmark::kMillisecond);
+BENCHMARK(toolaxis_verify)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Reads the file in large blocks and parses the numbers of every GOTO.
 void plain_reader(benchmark::State &state)

@@ -308,6 +308,7 @@ int main(int argc, char **argv)
                           : verify_dialect == "iso" ? DIALECT_ISO
                                                     : DIALECT_HEIDENHAIN;
         options.tcp = verify_tcp;
+        options.threads = threads;
         return run_verify(options, c.arguments[0].c_str(), c.arguments[1].c_str(), stdout, stderr);
     }
     if (check_command->parsed()) {

@@ -270,7 +270,7 @@ public:
         ++checked_;
         last_line_ = line, last_tip_ = tip, last_axis_ = axis, any_block_ = true;
         const double low = position_ - tolerance_;
-        long found = -1, first_near = -1, nearest = -1;
+        long found = -1, first_near = -1, nearest = -1, last_near = -1;
         nearest_point match = {}, near_match = {}, nearest_at = {INFINITY, 0};
         double near_angle = 0;
         for (long k = segment_; k < segment_ + LOOKAHEAD && have(k); ++k) {
@@ -285,6 +285,18 @@ public:
             const double turned = degrees_between(axis, axis_at(p, c.at));
             if (turned <= angle_tolerance_) {
                 found = k, match = c;
+                // Where the path runs on within the tolerance (a sharp turn
+                // back, a point just past a long move), the nearest of the
+                // run is the block's.
+                for (long j = k + 1; have(j) && at(j).feed; ++j) {
+                    const nearest_point d = nearest_on(at(j), tip, low);
+                    if (!(d.distance <= tolerance_))
+                        break;
+                    if (d.distance < match.distance &&
+                        degrees_between(axis, axis_at(at(j), d.at)) <= angle_tolerance_)
+                        found = j, match = d;
+                    last_near = j;
+                }
                 break;
             }
             if (first_near < 0)
@@ -297,7 +309,7 @@ public:
             return;
         }
         if (found >= 0) {
-            for (long j = segment_; j <= found; ++j)
+            for (long j = segment_; j <= (last_near > found ? last_near : found); ++j)
                 if (at(j).feed && length(minus(tip, at(j).tip)) <= tolerance_)
                     at(j).reached = true;
             if (match.at > position_)

@@ -18,6 +18,7 @@ struct verify_options {
     double angle_tolerance = 0.01; // degrees
     int dialect = 0;         // DIALECT_FROM_FILE, DIALECT_ISO, DIALECT_HEIDENHAIN
     bool tcp = false;        // the whole program runs with TCPM
+    int threads = 1;         // at work, the caller's among them
 };
 
 int run_verify(const verify_options &options, const char *cl_path, const char *nc_path, std::FILE *out,

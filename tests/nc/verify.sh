@@ -88,6 +88,15 @@ has "angle" "faults     off the path 0, axis off 1, move not reached 1, out of o
 verify "inch numbers read as mm" 1 "$ac" "$work/inch.cls" --inch --fault inch-as-mm
 has "inch as mm" "move not reached 2397"
 
+# A point just past a long move lies within the tolerance of that move's
+# line too: the block is the point's, and the point is reached.
+tilting=$here/../cli/machines/tilting-table.toml
+printf 'GOTO/0,80,0,0,0,1\nGOTO/0.01,0,0\nGOTO/0.019,0.003,0\nGOTO/0.028,0.006,0\n' >"$work/long.cls"
+printf 'G21\nG1 X0 Y80 Z0 A0 C0\nX0.01 Y0\nX0.019 Y0.003\nX0.028 Y0.006\n' >"$work/long.nc"
+"$toolaxis" verify -m "$tilting" "$work/long.cls" "$work/long.nc" >"$work/out" 2>"$work/err"
+[ $? = 0 ] && echo "ok   a point just past a long move" || { fail "a point just past a long move"; cat "$work/out"; }
+has "long move" "checked    4 feed blocks; 4 of 4 CL feed moves reached"
+
 # Reading faults and usage.
 printf 'G21\nG1 X0 Y0 Z0 A0 C0\nG1 X1 B5\n' >"$work/foreign.nc"
 "$toolaxis" verify -m "$ac" "$sample" "$work/foreign.nc" >"$work/out" 2>"$work/err"
