@@ -1,11 +1,14 @@
 #include "nc/verify.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <string>
 
 #include "cli/batch.h"
+#include "cli/pipeline.h"
+#include "cli/platform.h"
 #include "nc/nc_reader.h"
 #include "path/check.h"
 #include "path/cl_reader.h"
@@ -66,10 +69,12 @@ struct nearest_point {
     double distance, at;
 };
 
-// The CL file's moves, one at a time, with where they lie along the path.
-class cl_source {
+// The CL file's moves, one at a time, with where they lie along the path;
+// what is wrong with a record is said into `said`.
+class cl_parser {
 public:
-    cl_source(std::FILE *in, const char *name, std::FILE *err) : reader_(in), name_(name), err_(err) {}
+    cl_parser(std::FILE *in, const char *name) : reader_(in), name_(name) {}
+    std::string *said = nullptr;
 
     bool next(path_point &p)
     {
@@ -137,7 +142,9 @@ public:
 private:
     void complain(long line, const char *what)
     {
-        std::fprintf(err_, "toolaxis: %s:%ld: %s\n", name_, line, what);
+        char text[200];
+        std::snprintf(text, sizeof text, "toolaxis: %s:%ld: %s\n", name_, line, what);
+        said->append(text);
         ++faults_;
     }
 
@@ -146,7 +153,6 @@ private:
 
     cl_reader reader_;
     const char *name_;
-    std::FILE *err_;
     bool rapid_next_ = false, arc_next_ = false, has_last_ = false;
     arc_record circle_ = {};
     vec3 axis_ = {0, 0, 1};
@@ -191,7 +197,7 @@ vec3 on_arc(const arc_frame &f, double phi)
                 plus(times(f.u, f.radius * std::cos(phi)), times(f.v, f.radius * std::sin(phi))));
 }
 
-double cl_source::span(const path_point &p)
+double cl_parser::span(const path_point &p)
 {
     if (p.arc) {
         const arc_frame f = frame_of(p);
@@ -200,6 +206,104 @@ double cl_source::span(const path_point &p)
     }
     return length(minus(p.tip, p.from_tip));
 }
+
+// The CL file's moves read a batch at a time, ahead on a thread of their
+// own when threaded; what a batch's records had wrong is said as the batch
+// is taken, so the messages come in the same order either way.
+class cl_source {
+public:
+    cl_source(std::FILE *in, const char *name, std::FILE *err, bool threaded) : parser_(in, name), err_(err)
+    {
+        if (threaded)
+            helper_ = start_beside(work, this);
+    }
+    ~cl_source()
+    {
+        stop_.store(true, std::memory_order_release);
+        if (helper_)
+            wait_beside(helper_);
+    }
+    cl_source(const cl_source &) = delete;
+    cl_source &operator=(const cl_source &) = delete;
+
+    bool next(path_point &p)
+    {
+        while (!current_ || at_ == current_->points.size()) {
+            if (current_ && current_->last)
+                return false;
+            take_next();
+        }
+        p = current_->points[at_++];
+        return true;
+    }
+
+    // Once next() has said there is no more.
+    long faults() const { return parser_.faults(); }
+    long moves() const { return parser_.moves(); }
+    long feed_moves() const { return parser_.feed_moves(); }
+    bool failed() const { return parser_.failed(); }
+
+private:
+    static constexpr std::size_t BATCH = 4096, SLOTS = 4;
+    struct batch {
+        std::vector<path_point> points;
+        std::string said;
+        bool last = false;
+    };
+
+    void fill(batch &b)
+    {
+        b.points.clear(), b.said.clear();
+        parser_.said = &b.said;
+        path_point p;
+        while (b.points.size() < BATCH && parser_.next(p))
+            b.points.push_back(p);
+        b.last = b.points.size() < BATCH;
+    }
+
+    static void work(void *given)
+    {
+        cl_source &s = *static_cast<cl_source *>(given);
+        for (std::size_t n = 0;; ++n) {
+            while (n - s.consumed_.load(std::memory_order_acquire) >= SLOTS)
+                if (s.stop_.load(std::memory_order_acquire))
+                    return;
+                else
+                    let_others_run();
+            batch &b = s.slots_[n % SLOTS];
+            s.fill(b);
+            s.produced_.store(n + 1, std::memory_order_release);
+            if (b.last)
+                return;
+        }
+    }
+
+    void take_next()
+    {
+        if (!helper_) {
+            fill(slots_[0]);
+            current_ = &slots_[0];
+        } else {
+            if (current_)
+                consumed_.store(++taken_, std::memory_order_release);
+            while (produced_.load(std::memory_order_acquire) <= taken_)
+                let_others_run();
+            current_ = &slots_[taken_ % SLOTS];
+        }
+        at_ = 0;
+        std::fputs(current_->said.c_str(), err_);
+    }
+
+    cl_parser parser_;
+    std::FILE *err_;
+    batch slots_[SLOTS];
+    batch *current_ = nullptr;
+    std::size_t at_ = 0, taken_ = 0;
+    alignas(64) std::atomic<std::size_t> produced_{0};
+    alignas(64) std::atomic<std::size_t> consumed_{0};
+    std::atomic<bool> stop_{false};
+    beside *helper_ = nullptr; // last
+};
 
 // The point of a segment nearest q that lies at `low` along the path or
 // beyond; its distance is infinite when none does.
@@ -420,6 +524,57 @@ private:
     vec3 last_tip_ = {}, last_axis_ = {};
 };
 
+// A program's blocks a batch at a time: where each puts the tip and the
+// tool axis on any thread, then matched to the path in order.
+struct block_batch {
+    static constexpr std::size_t SIZE = 4096;
+    std::vector<nc_block> blocks;
+    std::vector<vec3> tips, axes;
+};
+
+struct block_run {
+    const machine_record &m;
+    const placement &where;
+    bool tcp;
+    follower &path;
+    const char *name;
+    std::FILE *err;
+    long blocks = 0, faults = 0;
+
+    static void place(void *owner, void *batch)
+    {
+        const block_run &r = *static_cast<const block_run *>(owner);
+        block_batch &b = *static_cast<block_batch *>(batch);
+        b.tips.resize(b.blocks.size()), b.axes.resize(b.blocks.size());
+        for (std::size_t n = 0; n < b.blocks.size(); ++n) {
+            const nc_block &k = b.blocks[n];
+            if (!k.motion || k.rapid)
+                continue;
+            const angle_pair angles = {k.axes[3], k.axes[4]};
+            const vec3 xyz = {k.axes[0], k.axes[1], k.axes[2]};
+            b.tips[n] = k.tcp || r.tcp ? xyz : tip_of(r.m, r.where, xyz, angles);
+            b.axes[n] = forward(r.m, angles);
+        }
+    }
+
+    static void match(void *owner, void *batch)
+    {
+        block_run &r = *static_cast<block_run *>(owner);
+        const block_batch &b = *static_cast<const block_batch *>(batch);
+        for (std::size_t n = 0; n < b.blocks.size(); ++n) {
+            const nc_block &k = b.blocks[n];
+            if (!k.motion) {
+                std::fprintf(r.err, "toolaxis: %s:%ld: %s\n", r.name, k.line, k.fault);
+                ++r.faults;
+                continue;
+            }
+            ++r.blocks;
+            if (!k.rapid) // a rapid block may go anywhere
+                r.path.block(k.line, b.tips[n], b.axes[n]);
+        }
+    }
+};
+
 // A file opened for reading more than once: standard input is kept.
 std::FILE *opened_again(const char *path, std::FILE *&kept)
 {
@@ -506,36 +661,56 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
     std::FILE *nc_in = opened_again(nc_path, kept);
     if (!nc_in)
         return closed(cl_path, cl_in, kept), fail("cannot open", nc_path);
-    cl_source cl(cl_in, shown_name(cl_path), err);
-    follower path(cl, tolerance, options.angle_tolerance);
+    const int threads = options.threads > 0 ? options.threads : 1;
+    long blocks = 0, nc_faults = 0, cl_moves = 0, cl_feed_moves = 0, cl_faults = 0;
+    long checked = 0, reached = 0, faults = 0, counts[FAULT_KINDS] = {};
+    bool cl_failed = false;
+    std::vector<fault_example> shown;
     nc_reader program(nc_in, letters, inch, facts);
-    nc_block b;
-    long blocks = 0, nc_faults = 0;
-    while (program.next(b)) {
-        if (!b.motion) {
-            std::fprintf(err, "toolaxis: %s:%ld: %s\n", shown_name(nc_path), b.line, b.fault);
-            ++nc_faults;
-            continue;
+    {
+        cl_source cl(cl_in, shown_name(cl_path), err, threads > 1);
+        follower path(cl, tolerance, options.angle_tolerance);
+        block_run run{m, place, options.tcp, path, shown_name(nc_path), err};
+        {
+            std::vector<block_batch> batches(static_cast<std::size_t>(threads > 1 ? 2 * threads + 2 : 1));
+            std::vector<void *> slots;
+            for (block_batch &b : batches)
+                slots.push_back(&b);
+            pipeline work(threads, {{block_run::place, false}, {block_run::match, true}}, &run,
+                          slots);
+            block_batch *filling = static_cast<block_batch *>(work.next());
+            filling->blocks.clear();
+            nc_block b;
+            while (program.next(b)) {
+                filling->blocks.push_back(b);
+                if (filling->blocks.size() == block_batch::SIZE) {
+                    work.hand();
+                    filling = static_cast<block_batch *>(work.next());
+                    filling->blocks.clear();
+                }
+            }
+            work.hand();
+            work.finish();
         }
-        ++blocks;
-        if (b.rapid)
-            continue; // a rapid block may go anywhere
-        const angle_pair angles = {b.axes[3], b.axes[4]};
-        const vec3 xyz = {b.axes[0], b.axes[1], b.axes[2]};
-        const vec3 tip = b.tcp || options.tcp ? xyz : tip_of(m, place, xyz, angles);
-        path.block(b.line, tip, forward(m, angles));
+        path.finish(program.line_number());
+        blocks = run.blocks, nc_faults = run.faults;
+        cl_moves = cl.moves(), cl_feed_moves = cl.feed_moves(), cl_faults = cl.faults(), cl_failed = cl.failed();
+        checked = path.checked(), reached = path.reached(), faults = path.faults();
+        for (int k = 0; k < FAULT_KINDS; ++k)
+            counts[k] = path.counts()[k];
+        for (int n = 0; n < path.shown(); ++n)
+            shown.push_back(path.example(n));
     }
-    path.finish(program.line_number());
-    const bool read = !cl.failed() && !program.failed();
+    const bool read = !cl_failed && !program.failed();
     closed(cl_path, cl_in, kept);
     closed(nc_path, nc_in, kept);
     if (kept)
         std::fclose(kept);
     if (!read) {
-        std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(cl.failed() ? cl_path : nc_path));
+        std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(cl_failed ? cl_path : nc_path));
         return EXIT_USAGE;
     }
-    if (cl.moves() == 0) {
+    if (cl_moves == 0) {
         std::fprintf(err, "toolaxis: %s: no CL records\n", shown_name(cl_path));
         return EXIT_USAGE;
     }
@@ -546,18 +721,17 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
 
     const int decimals = tolerance >= 1e-3 ? 4 : 2 + static_cast<int>(std::ceil(-std::log10(tolerance)));
     const char *unit_name = inch ? "inch" : "mm";
-    std::fprintf(out, "cl         %s: %ld moves, %ld feed; units %s (from %s)\n", shown_name(cl_path), cl.moves(),
-                 cl.feed_moves(), unit_name, cl_units_from);
+    std::fprintf(out, "cl         %s: %ld moves, %ld feed; units %s (from %s)\n", shown_name(cl_path), cl_moves,
+                 cl_feed_moves, unit_name, cl_units_from);
     std::fprintf(out, "program    %s: %ld motion blocks, %s; units %s\n", shown_name(nc_path), blocks,
                  facts.dialect == NC_HEIDENHAIN ? "Heidenhain" : "ISO", facts.inch ? "inch" : "mm");
     std::fprintf(out, "machine    %s (%s)\n", m.id.c_str(), m.name.c_str());
     std::fprintf(out, "tool       length %g, origin %g, %g, %g (%s)\n", place.tool_length, place.origin.i,
                  place.origin.j, place.origin.k, unit_name);
     std::fprintf(out, "within     %g %s and %g degrees of the path\n", tolerance, unit_name, options.angle_tolerance);
-    std::fprintf(out, "checked    %ld feed blocks; %ld of %ld CL feed moves reached\n", path.checked(), path.reached(),
-                 cl.feed_moves());
-    for (int n = 0; n < path.shown(); ++n) {
-        const fault_example &e = path.example(n);
+    std::fprintf(out, "checked    %ld feed blocks; %ld of %ld CL feed moves reached\n", checked, reached,
+                 cl_feed_moves);
+    for (const fault_example &e : shown) {
         std::string kinds;
         for (int k = 0; k < FAULT_KINDS; ++k)
             if ((e.kinds >> k) & 1)
@@ -565,18 +739,18 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
         std::fprintf(out, "  %-17s %s:%ld  %s:%ld  distance %.*f, angle %.4f\n", kinds.c_str(), shown_name(nc_path),
                      e.nc_line, shown_name(cl_path), e.cl_line, decimals, e.distance, e.angle);
     }
-    if (path.faults() > SHOWN)
-        std::fprintf(out, "  and %ld more\n", path.faults() - SHOWN);
-    const long *c = path.counts();
+    if (faults > SHOWN)
+        std::fprintf(out, "  and %ld more\n", faults - SHOWN);
+    const long *c = counts;
     std::fprintf(out, "faults     off the path %ld, axis off %ld, move not reached %ld, out of order %ld\n", c[OFF_PATH],
                  c[AXIS_OFF], c[NOT_REACHED], c[OUT_OF_ORDER]);
-    if (path.faults() == 0)
+    if (faults == 0)
         std::fprintf(out, "verdict    the program follows the toolpath\n");
     else
-        std::fprintf(out, "verdict    %ld fault%s\n", path.faults(), path.faults() == 1 ? "" : "s");
+        std::fprintf(out, "verdict    %ld fault%s\n", faults, faults == 1 ? "" : "s");
     if (std::fflush(out) != 0) {
         std::fprintf(err, "toolaxis: cannot write the output: %s\n", std::strerror(errno));
         return EXIT_USAGE;
     }
-    return path.faults() > 0 || nc_faults > 0 || cl.faults() > 0 ? EXIT_PROBLEM : EXIT_FINE;
+    return faults > 0 || nc_faults > 0 || cl_faults > 0 ? EXIT_PROBLEM : EXIT_FINE;
 }

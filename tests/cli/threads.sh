@@ -68,6 +68,11 @@ for f in "$root"/tests/nc/programs/* "$root"/tests/fuzz/nc_corpus/*; do
 done
 python3 "$root/tests/nc/post.py" "$ac" "$root/examples/sample.cls" --fault swap >"$work/swapped.nc"
 same "verify" "$empty" verify -m "$ac" "$root/examples/sample.cls" "$work/swapped.nc"
+# Faults in both files: their messages in one order whatever the threads.
+{ head -300 "$work/swapped.nc"; printf 'G1 X1 B5\nG1 X\n'; sed -n '301,2000p' "$work/swapped.nc"; printf 'G1 Q\n'; } >"$work/faults.nc"
+{ cat "$root/examples/sample.cls"; cat "$here/paths/malformed.cls"; } >"$work/faults.cls"
+same "verify, faults in both" "$empty" verify -m "$ac" "$work/faults.cls" "$work/faults.nc"
+same "verify, the program on standard input" "$work/faults.nc" verify -m "$ac" "$work/faults.cls" -
 
 # Rows: the fuzzers' seeds of whole runs are no rows; made ones are.
 awk 'BEGIN { for (r = 0; r < 3000; ++r) printf "%.6f %.6f %.6f\n", sin(r), cos(r), (r % 9) / 10 - 0.2 }' >"$work/axes"
