@@ -48,9 +48,15 @@ bool pipeline::step()
 void pipeline::work(void *given)
 {
     pipeline &p = *static_cast<pipeline *>(given);
-    while (!p.ended_.load(std::memory_order_acquire))
-        if (!p.step())
+    // Idle a while, a worker rests rather than spins: the threads that
+    // read and take in order need the cores.
+    for (int idle = 0; !p.ended_.load(std::memory_order_acquire);)
+        if (p.step())
+            idle = 0;
+        else if (++idle < 64)
             let_others_run();
+        else
+            rest_briefly();
 }
 
 void *pipeline::next()

@@ -45,5 +45,7 @@ beside *start_beside(void (*work)(void *), void *data);
 void wait_beside(beside *b);
 // Gives the processor to another thread that is ready, if any.
 void let_others_run();
+// Sleeps a little: for a thread that has found nothing to do for a while.
+void rest_briefly();
 // The processor cores the process may run on; 0 when the system does not say.
 int usable_cores();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <sched.h>
+#include <time.h>
 #include <exception>
 #include <sys/stat.h>
 #include <thread>
@@ -138,6 +139,12 @@ void wait_beside(beside *b)
 void let_others_run()
 {
     sched_yield();
+}
+
+void rest_briefly()
+{
+    const timespec pause = {0, 50000};
+    nanosleep(&pause, nullptr);
 }
 
 int usable_cores()

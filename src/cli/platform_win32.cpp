@@ -235,3 +235,8 @@ int usable_cores()
         ++count;
     return count;
 }
+
+void rest_briefly()
+{
+    Sleep(0);
+}
