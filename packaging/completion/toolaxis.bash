@@ -9,7 +9,7 @@ _toolaxis()
             machines|forward|inverse|check|verify) sub=$word; break ;;
         esac
     done
-    local common="-m --machine --machines --help"
+    local common="-m --machine --machines --threads --help"
     local rows="$common --tool-length --origin --digits --format"
     local -a options
     case $sub in
