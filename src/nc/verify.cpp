@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "cli/batch.h"
@@ -510,7 +509,27 @@ private:
 
     cl_source &cl_;
     const double tolerance_, angle_tolerance_;
-    std::deque<path_point> window_;
+    // The points kept, from base_ on, in a ring that grows to the most
+    // ever kept and then allocates no more.
+    struct ring {
+        std::vector<path_point> room = std::vector<path_point>(1024);
+        std::size_t first = 0, count = 0;
+        std::size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        path_point &operator[](std::size_t n) { return room[(first + n) & (room.size() - 1)]; }
+        void push_back(const path_point &p)
+        {
+            if (count == room.size()) {
+                std::vector<path_point> more(2 * room.size());
+                for (std::size_t n = 0; n < count; ++n)
+                    more[n] = (*this)[n];
+                room.swap(more), first = 0;
+            }
+            room[(first + count++) & (room.size() - 1)] = p;
+        }
+        void pop_front() { first = (first + 1) & (room.size() - 1), --count; }
+    };
+    ring window_;
     long base_ = 0;          // the index of the window's first point
     long segment_ = 0;       // where the program has reached
     double position_ = -INFINITY;
