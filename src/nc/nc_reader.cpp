@@ -442,3 +442,18 @@ text_kind input_kind(std::string_view head)
     }
     return block ? NC_TEXT : CL_TEXT;
 }
+
+bool nc_letters(const machine_record &m, char (&letters)[2], std::FILE *err)
+{
+    for (int f = 0; f < 2; ++f) {
+        const std::string &letter = m.axes[f].letter;
+        if (letter.size() != 1 || std::strchr("GNOXYZgnoxyz", letter[0])) {
+            std::fprintf(err, "toolaxis: %s names its axes %s and %s; an NC program's rotary words are one "
+                              "letter other than G, N, O, X, Y, Z\n",
+                         m.id.c_str(), m.axes[0].letter.c_str(), m.axes[1].letter.c_str());
+            return false;
+        }
+        letters[f] = letter[0];
+    }
+    return true;
+}

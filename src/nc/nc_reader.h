@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/rows.h"
+#include "geometry/kinematics.h"
 #include "geometry/pose.h"
 
 enum nc_dialect { NC_ISO, NC_HEIDENHAIN };
@@ -60,6 +61,10 @@ private:
     bool incremental_ = false;
     bool tcp_ = false;
 };
+
+// The machine's rotary letters as a program writes them; false, after
+// saying why, when they are not one letter each other than G, N, O, X, Y, Z.
+bool nc_letters(const machine_record &m, char (&letters)[2], std::FILE *err);
 
 // The dialect and unit from the program's start; a whole pass at most.
 // dialect_given: --dialect chose it. False when the file could not be read.

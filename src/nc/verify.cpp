@@ -622,17 +622,8 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
         return EXIT_USAGE;
     }
     char letters[2];
-    for (int f = 0; f < 2; ++f) {
-        const std::string &letter = options.target->axes[f].letter;
-        if (letter.size() != 1 || std::strchr("GNOXYZgnoxyz", letter[0])) {
-            std::fprintf(err, "toolaxis: %s names its axes %s and %s; an NC program's rotary words are one "
-                              "letter other than G, N, O, X, Y, Z\n",
-                         options.target->id.c_str(), options.target->axes[0].letter.c_str(),
-                         options.target->axes[1].letter.c_str());
-            return EXIT_USAGE;
-        }
-        letters[f] = letter[0];
-    }
+    if (!nc_letters(*options.target, letters, err))
+        return EXIT_USAGE;
     std::FILE *kept = nullptr;
     const auto fail = [&](const char *what, const char *path) {
         std::fprintf(err, "toolaxis: %s %s%s%s\n", what, shown_name(path), errno ? ": " : "",

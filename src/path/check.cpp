@@ -704,18 +704,7 @@ int nc_inputs(const check_options &options, const std::vector<const char *> &nam
         std::fprintf(err, "toolaxis: %s has no meaning for an NC program: it writes its own angles\n", wrong);
         return EXIT_USAGE;
     }
-    for (int f = 0; f < 2; ++f) {
-        const std::string &letter = options.target->axes[f].letter;
-        if (letter.size() != 1 || std::strchr("GNOXYZgnoxyz", letter[0])) {
-            std::fprintf(err, "toolaxis: %s names its axes %s and %s; an NC program's rotary words are one "
-                              "letter other than G, N, O, X, Y, Z\n",
-                         options.target->id.c_str(), options.target->axes[0].letter.c_str(),
-                         options.target->axes[1].letter.c_str());
-            return EXIT_USAGE;
-        }
-        letters[f] = letter[0];
-    }
-    return 0;
+    return nc_letters(*options.target, letters, err) ? 0 : EXIT_USAGE;
 }
 
 } // namespace
