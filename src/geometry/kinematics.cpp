@@ -142,19 +142,16 @@ branches solve(const machine_record &m, const vec3 &d)
 // The turns of an angle by whole 360 degrees that an axis takes: inside
 // its travel (put on a bound when within BOUND_TOLERANCE of it), or, when
 // none is, the nearest on either side. An endless axis: the nearest turn.
-struct turns {
-    double value[LISTED_TURNS];
-    int count;
-    bool inside;
-};
+using turns = inverse_start::turn_list;
 
-void turns_of(double degrees, const rotary_axis &axis, double previous, turns &t)
+// Returns whether the turns listed hang on `previous`.
+bool turns_of(double degrees, const rotary_axis &axis, double previous, turns &t)
 {
     t.inside = true;
     if (axis.endless) {
         t.value[0] = nearest_turn(degrees, previous) + 0.0;
         t.count = 1;
-        return;
+        return true;
     }
     const angle_range r = axis.travel;
     const double low = r.lower - BOUND_TOLERANCE, high = r.upper + BOUND_TOLERANCE;
@@ -170,9 +167,11 @@ void turns_of(double degrees, const rotary_axis &axis, double previous, turns &t
         t.value[0] = degrees + 360 * (first - 1);
         t.value[1] = degrees + 360 * first;
         t.count = 2;
-        return;
+        return false;
     }
+    bool by_previous = false;
     if (degrees + 360 * (first + LISTED_TURNS) <= high) {
+        by_previous = true;
         // More turns than listed: those nearest the previous pose.
         const double last = down((high - degrees) * (1.0 / 360));
         const double near = std::isfinite(previous) ? nearest_whole((previous - degrees) * (1.0 / 360)) - 1 : first;
@@ -181,6 +180,7 @@ void turns_of(double degrees, const rotary_axis &axis, double previous, turns &t
     t.count = 0;
     for (double turn = first; t.count < LISTED_TURNS && degrees + 360 * turn <= high; ++turn)
         t.value[t.count++] = held(degrees + 360 * turn, r) + 0.0; // no -0
+    return by_previous;
 }
 
 bool same_pair(angle_pair a, angle_pair b)
@@ -347,6 +347,13 @@ inverse_start inverse_begin(const machine_record &m, vec3 direction)
     s.reached = b.reached, s.pole = b.pole, s.meet = b.meet;
     for (int n = 0; n < 2; ++n)
         s.angle[n][0] = b.angle[n][0], s.angle[n][1] = b.angle[n][1];
+    if (!b.reached || b.pole)
+        return s;
+    bool by_previous = false;
+    for (int n = 0; n < 2; ++n)
+        for (int f = 0; f < 2; ++f)
+            by_previous = turns_of(b.angle[n][f], m.axes[f], NAN, s.turns[n][f]) || by_previous;
+    s.listed = !by_previous;
     return s;
 }
 
@@ -386,11 +393,12 @@ inverse_answer inverse_finish(const machine_record &m, const inverse_start &star
     const double kept_at = held(field(previous, xf), ranges[xf]);
     const double kept = std::isnan(kept_at) ? 0.0 : kept_at;
 
-    turns options[2][2]; // [branch][field]
+    turns worked[2][2]; // [branch][field]
+    const turns(&options)[2][2] = start.listed ? start.turns : worked;
     bool any_inside = false;
     for (int n = 0; n < 2; ++n) {
-        for (int f = 0; f < 2; ++f) {
-            turns &t = options[n][f];
+        for (int f = 0; f < 2 && !start.listed; ++f) {
+            turns &t = worked[n][f];
             if (b.pole && f == xf)
                 t.value[0] = kept, t.count = 1, t.inside = true;
             else

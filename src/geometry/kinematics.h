@@ -114,6 +114,14 @@ struct inverse_start {
     bool error, reached;  // no direction; a direction the machine reaches
     double angle[2][2];   // the two branches, [branch][field]; on a pole x is noise
     bool pole, meet;      // x is free; the branches may give the same pose
+    // The turns each branch's angles may take, when they do not hang on
+    // the pose before (no pole, no endless axis, no more than listed).
+    bool listed;
+    struct turn_list {
+        double value[LISTED_TURNS];
+        int count;
+        bool inside;
+    } turns[2][2]; // [branch][field]
 };
 inverse_start inverse_begin(const machine_record &m, vec3 direction);
 inverse_answer inverse_finish(const machine_record &m, const inverse_start &start, angle_pair previous,

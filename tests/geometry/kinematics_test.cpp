@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -322,6 +323,48 @@ TEST(random_machines, every_solution_gives_the_direction_and_the_nearest_is_chos
     EXPECT_LT(worst, 1e-12);
     EXPECT_GT(checked, 1000);
     std::printf("%d chosen poses met the model; %d outside, %d unreachable\n", checked, outside, unreachable);
+}
+
+// The turns a start lists ahead, before the pose before is known, give
+// the answer worked out with it, bit for bit, candidates and all.
+TEST(random_machines, turns_listed_ahead_answer_as_those_worked_out)
+{
+    std::mt19937_64 rng(29);
+    std::uniform_real_distribution<double> angle(-400, 400);
+    int listed = 0, not_listed = 0;
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int n = 0; n < 300; ++n) {
+        const machine_record m = n < 8 ? builtin_record(machine_table[n]) : random_machine(rng, n);
+        for (int k = 0; k < 16; ++k) {
+            const angle_pair pose = {angle(rng), angle(rng)};
+            const vec3 d = k % 4 == 3 ? forward(m, {0, 0}) : forward(m, pose);
+            const inverse_start start = inverse_begin(m, d);
+            inverse_start worked = start;
+            worked.listed = false;
+            (start.listed ? listed : not_listed)++;
+            for (const angle_pair previous : {angle_pair{angle(rng), angle(rng)}, pose, angle_pair{NAN, NAN}}) {
+                candidate_poses more_ahead, more_worked;
+                const inverse_answer a = inverse_finish(m, start, previous, &more_ahead);
+                const inverse_answer b = inverse_finish(m, worked, previous, &more_worked);
+                const std::string at = "machine " + std::to_string(n) + " direction " + std::to_string(k);
+                ASSERT_EQ(a.status, b.status) << at;
+                ASSERT_TRUE(same(a.chosen.first, b.chosen.first) && same(a.chosen.second, b.chosen.second)) << at;
+                ASSERT_EQ(a.solution_count, b.solution_count) << at;
+                for (int s = 0; s < a.solution_count; ++s)
+                    ASSERT_TRUE(same(a.solutions[s].first, b.solutions[s].first) &&
+                                same(a.solutions[s].second, b.solutions[s].second) &&
+                                more_ahead.solution_branch[s] == more_worked.solution_branch[s])
+                        << at;
+                ASSERT_EQ(more_ahead.outside_count, more_worked.outside_count) << at;
+                for (int s = 0; s < more_ahead.outside_count; ++s)
+                    ASSERT_TRUE(same(more_ahead.outside[s].first, more_worked.outside[s].first) &&
+                                same(more_ahead.outside[s].second, more_worked.outside[s].second))
+                        << at;
+            }
+        }
+    }
+    EXPECT_GT(listed, 50);
+    EXPECT_GT(not_listed, 50);
 }
 
 struct special_case {
