@@ -362,6 +362,92 @@ inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previ
     return inverse_finish(m, inverse_begin(m, direction), previous, more);
 }
 
+namespace {
+
+// The poses a start may take in the inverse's order: every solution inside
+// the travel; with none, those that exceed it least; inside_found says which.
+// turns: each branch's, [branch][field].
+int list_poses(const machine_record &m, const inverse_start &start, const turns (&options)[2][2], angle_pair *poses,
+               bool &inside_found, unsigned char *branch, candidate_poses *more)
+{
+    const angle_range ranges[2] = {answer_range(m, 0), answer_range(m, 1)};
+    bool any_inside = false;
+    for (int n = 0; n < 2; ++n)
+        any_inside = any_inside || (options[n][0].inside && options[n][1].inside);
+    int count = 0, least_count = 0;
+    angle_pair least[MAX_SOLUTIONS];
+    double best_excess = INFINITY;
+    for (int n = 0; n < 2; ++n) {
+        const bool inside = options[n][0].inside && options[n][1].inside;
+        // With a solution inside, those beyond the travel do not matter.
+        if (any_inside && !inside)
+            continue;
+        for (int f = 0; f < options[n][0].count; ++f)
+            for (int s = 0; s < options[n][1].count; ++s) {
+                const angle_pair pair = {options[n][0].value[f], options[n][1].value[s]};
+                if (inside) {
+                    // The branches meet at a pole and where the cones touch.
+                    bool repeated = false;
+                    for (int x = 0; n == 1 && start.meet && x < count && !repeated; ++x)
+                        repeated = same_pair(poses[x], pair);
+                    if (repeated)
+                        continue;
+                    if (branch)
+                        branch[count] = static_cast<unsigned char>(n);
+                    poses[count++] = pair;
+                    continue;
+                }
+                const double over_first = excess(pair.first, ranges[0]), over_second = excess(pair.second, ranges[1]);
+                const double over = over_first > over_second ? over_first : over_second;
+                if (more && over < best_excess)
+                    more->outside_count = 0;
+                if (more && over <= best_excess && more->outside_count < OUTSIDE_CANDIDATES) {
+                    more->outside_branch[more->outside_count] = static_cast<unsigned char>(n);
+                    more->outside[more->outside_count++] = pair;
+                }
+                if (over < best_excess)
+                    best_excess = over, least_count = 0;
+                if (over == best_excess && least_count < MAX_SOLUTIONS)
+                    least[least_count++] = pair;
+            }
+    }
+    inside_found = count > 0;
+    if (inside_found)
+        return count;
+    for (int x = 0; x < least_count; ++x)
+        poses[x] = least[x];
+    return least_count;
+}
+
+} // namespace
+
+angle_pair nearest_pose(const angle_pair *poses, int count, angle_pair previous)
+{
+    if (count <= 0)
+        return {NAN, NAN};
+    angle_pair best = poses[0];
+    double best_distance = distance(best, previous);
+    for (int x = 1; x < count; ++x) {
+        const double away = distance(poses[x], previous);
+        if (away < best_distance)
+            best = poses[x], best_distance = away;
+    }
+    return best;
+}
+
+int inverse_listed(const machine_record &m, const inverse_start &start, angle_pair *poses, inverse_status &status)
+{
+    status = start.error ? INVERSE_ERROR : INVERSE_UNREACHABLE;
+    if (start.error || !start.reached)
+        return 0;
+    if (!start.listed)
+        return -1;
+    bool inside = false;
+    const int count = list_poses(m, start, start.turns, poses, inside, nullptr, nullptr);
+    status = inside ? INVERSE_OK : INVERSE_OUTSIDE;
+    return count;
+}
+
 inverse_answer inverse_finish(const machine_record &m, const inverse_start &start, angle_pair previous,
                               candidate_poses *more)
 {
@@ -374,82 +460,37 @@ inverse_answer inverse_finish(const machine_record &m, const inverse_start &star
     answer.solution_count = 0;
     if (start.error)
         return answer;
-    branches b;
-    b.reached = start.reached, b.pole = start.pole, b.meet = start.meet;
-    for (int n = 0; n < 2; ++n)
-        b.angle[n][0] = start.angle[n][0], b.angle[n][1] = start.angle[n][1];
-    if (!b.reached) {
+    if (!start.reached) {
         answer.status = INVERSE_UNREACHABLE;
         return answer;
     }
     const int xf = 1 - m.acting_first;
     if (more) {
-        more->pole = b.pole;
+        more->pole = start.pole;
         for (int n = 0; n < 2; ++n)
-            more->branch_angles[n][0] = b.angle[n][0], more->branch_angles[n][1] = b.angle[n][1];
+            more->branch_angles[n][0] = start.angle[n][0], more->branch_angles[n][1] = start.angle[n][1];
     }
-    const angle_range ranges[2] = {answer_range(m, 0), answer_range(m, 1)};
-    // At a pole the x axis keeps its place, held to its travel.
-    const double kept_at = held(field(previous, xf), ranges[xf]);
-    const double kept = std::isnan(kept_at) ? 0.0 : kept_at;
-
     turns worked[2][2]; // [branch][field]
-    const turns(&options)[2][2] = start.listed ? start.turns : worked;
-    bool any_inside = false;
-    for (int n = 0; n < 2; ++n) {
-        for (int f = 0; f < 2 && !start.listed; ++f) {
-            turns &t = worked[n][f];
-            if (b.pole && f == xf)
-                t.value[0] = kept, t.count = 1, t.inside = true;
-            else
-                turns_of(b.angle[n][f], m.axes[f], field(previous, f), t);
-        }
-        any_inside = any_inside || (options[n][0].inside && options[n][1].inside);
-    }
-    bool found_inside = false;
-    double best_excess = INFINITY, best_distance = INFINITY;
-    for (int n = 0; n < 2; ++n) {
-        const bool inside = options[n][0].inside && options[n][1].inside;
-        // With a solution inside, those beyond the travel do not matter.
-        if (any_inside && !inside)
-            continue;
-        for (int f = 0; f < options[n][0].count; ++f)
-            for (int s = 0; s < options[n][1].count; ++s) {
-                const angle_pair pair = {options[n][0].value[f], options[n][1].value[s]};
-                const double away = distance(pair, previous);
-                if (inside) {
-                    // The branches meet at a pole and where the cones touch.
-                    bool repeated = false;
-                    for (int x = 0; n == 1 && b.meet && x < answer.solution_count && !repeated; ++x)
-                        repeated = same_pair(answer.solutions[x], pair);
-                    if (repeated)
-                        continue;
-                    if (more)
-                        more->solution_branch[answer.solution_count] = static_cast<unsigned char>(n);
-                    answer.solutions[answer.solution_count++] = pair;
-                    if (!found_inside || away < best_distance) {
-                        found_inside = true;
-                        best_distance = away;
-                        answer.chosen = pair;
-                    }
-                    continue;
-                }
-                const double over_first = excess(pair.first, ranges[0]), over_second = excess(pair.second, ranges[1]);
-                const double over = over_first > over_second ? over_first : over_second;
-                if (more && over < best_excess)
-                    more->outside_count = 0;
-                if (more && over <= best_excess && more->outside_count < OUTSIDE_CANDIDATES) {
-                    more->outside_branch[more->outside_count] = static_cast<unsigned char>(n);
-                    more->outside[more->outside_count++] = pair;
-                }
-                if (over < best_excess || (over == best_excess && away < best_distance)) {
-                    best_excess = over;
-                    best_distance = away;
-                    answer.chosen = pair;
-                }
+    if (!start.listed) {
+        // At a pole the x axis keeps its place, held to its travel.
+        const double kept_at = held(field(previous, xf), answer_range(m, xf));
+        const double kept = std::isnan(kept_at) ? 0.0 : kept_at;
+        for (int n = 0; n < 2; ++n)
+            for (int f = 0; f < 2; ++f) {
+                turns &t = worked[n][f];
+                if (start.pole && f == xf)
+                    t.value[0] = kept, t.count = 1, t.inside = true;
+                else
+                    turns_of(start.angle[n][f], m.axes[f], field(previous, f), t);
             }
     }
-    answer.status = !found_inside ? INVERSE_OUTSIDE : b.pole ? INVERSE_POLE : INVERSE_OK;
+    bool inside = false;
+    // Solutions, or with none the poses that exceed the travel least.
+    const int count = list_poses(m, start, start.listed ? start.turns : worked, answer.solutions, inside,
+                                 more ? more->solution_branch : nullptr, more);
+    answer.chosen = nearest_pose(answer.solutions, count, previous);
+    answer.solution_count = inside ? count : 0;
+    answer.status = !inside ? INVERSE_OUTSIDE : start.pole ? INVERSE_POLE : INVERSE_OK;
     return answer;
 }
 

@@ -326,7 +326,8 @@ TEST(random_machines, every_solution_gives_the_direction_and_the_nearest_is_chos
 }
 
 // The turns a start lists ahead, before the pose before is known, give
-// the answer worked out with it, bit for bit, candidates and all.
+// the answer worked out with it, bit for bit, candidates and all; so do
+// the poses listed and chosen among once it is known.
 TEST(random_machines, turns_listed_ahead_answer_as_those_worked_out)
 {
     std::mt19937_64 rng(29);
@@ -337,7 +338,7 @@ TEST(random_machines, turns_listed_ahead_answer_as_those_worked_out)
         const machine_record m = n < 8 ? builtin_record(machine_table[n]) : random_machine(rng, n);
         for (int k = 0; k < 16; ++k) {
             const angle_pair pose = {angle(rng), angle(rng)};
-            const vec3 d = k % 4 == 3 ? forward(m, {0, 0}) : forward(m, pose);
+            const vec3 d = k == 15 ? vec3{0, 0, 0} : k % 4 == 3 ? forward(m, {0, 0}) : forward(m, pose);
             const inverse_start start = inverse_begin(m, d);
             inverse_start worked = start;
             worked.listed = false;
@@ -360,6 +361,16 @@ TEST(random_machines, turns_listed_ahead_answer_as_those_worked_out)
                     ASSERT_TRUE(same(more_ahead.outside[s].first, more_worked.outside[s].first) &&
                                 same(more_ahead.outside[s].second, more_worked.outside[s].second))
                         << at;
+                // The poses listed, chosen among later, give the same answer.
+                angle_pair poses[MAX_SOLUTIONS];
+                inverse_status status;
+                const int count = inverse_listed(m, start, poses, status);
+                ASSERT_EQ(count < 0, start.reached && !start.listed) << at;
+                if (count >= 0) {
+                    const angle_pair chosen = nearest_pose(poses, count, previous);
+                    ASSERT_EQ(status, a.status) << at;
+                    ASSERT_TRUE(same(chosen.first, a.chosen.first) && same(chosen.second, a.chosen.second)) << at;
+                }
             }
         }
     }
