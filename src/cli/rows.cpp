@@ -76,11 +76,16 @@ std::string_view trimmed(std::string_view s)
 }
 
 line_reader::line_reader(std::FILE *file, std::string_view head)
-    : file_(file), buffer_(head.size() > CHUNK ? head.size() : CHUNK), end_(head.size()),
+    : file_(file), buffer_(head.size() > CHUNK ? head.size() : CHUNK), data_(buffer_.data()), end_(head.size()),
       bytes_(static_cast<long long>(head.size()))
 {
     if (!head.empty())
         std::memcpy(buffer_.data(), head.data(), head.size());
+}
+
+line_reader::line_reader(std::string_view text)
+    : file_(nullptr), data_(text.data()), end_(text.size()), bytes_(static_cast<long long>(text.size())), eof_(true)
+{
 }
 
 bool line_reader::fill()
@@ -94,6 +99,7 @@ bool line_reader::fill()
     }
     if (end_ == buffer_.size())
         buffer_.resize(buffer_.size() * 2); // a long line; next() stops at LONGEST_LINE
+    data_ = buffer_.data();
     const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
     bytes_ += static_cast<long long>(got);
     end_ += got;
@@ -105,19 +111,27 @@ bool line_reader::fill()
 bool line_reader::next(std::string_view &line)
 {
     too_long_ = false;
+    // Too long whatever the buffer held when its end was found.
+    const auto skipped = [&] {
+        too_long_ = true;
+        line = std::string_view();
+        ++number_;
+        return true;
+    };
     std::size_t scanned = start_;
     for (;;) {
-        const char *data = buffer_.data();
+        const char *data = data_;
         const void *feed = std::memchr(data + scanned, '\n', end_ - scanned);
         if (feed) {
             const std::size_t stop = static_cast<std::size_t>(static_cast<const char *>(feed) - data);
             line = std::string_view(data + start_, stop - start_);
             start_ = stop + 1;
+            if (line.size() >= LONGEST_LINE)
+                return skipped();
             break;
         }
-        if (end_ - start_ >= LONGEST_LINE) {
+        if (end_ - start_ >= LONGEST_LINE && file_) {
             // Skip to the end of this line, keeping nothing of it.
-            too_long_ = true;
             start_ = end_ = 0;
             for (;;) {
                 const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
@@ -133,17 +147,17 @@ bool line_reader::next(std::string_view &line)
                     break;
                 }
             }
-            line = std::string_view();
-            ++number_;
-            return true;
+            return skipped();
         }
         const std::size_t before = start_;
         scanned = end_;
         if (!fill()) {
             if (start_ == end_)
                 return false;
-            line = std::string_view(buffer_.data() + start_, end_ - start_); // no final LF
+            line = std::string_view(data_ + start_, end_ - start_); // no final LF
             start_ = end_;
+            if (line.size() >= LONGEST_LINE)
+                return skipped();
             break;
         }
         scanned -= before - start_;

@@ -30,18 +30,22 @@ class line_reader {
 public:
     // head: what was read of the file before, to be read first.
     explicit line_reader(std::FILE *file, std::string_view head = {});
+    // The lines of a text in memory; it outlives the reader.
+    explicit line_reader(std::string_view text);
     // The next line, without its LF or CR LF; false at the end of the file.
-    // A line over LONGEST_LINE comes back empty with too_long set.
+    // A line of LONGEST_LINE bytes or more comes back empty with too_long
+    // set.
     bool next(std::string_view &line);
     long line_number() const { return number_; }
     bool too_long() const { return too_long_; }
-    bool failed() const { return std::ferror(file_) != 0; }
+    bool failed() const { return file_ && std::ferror(file_) != 0; }
     long long bytes_read() const { return bytes_; }
 
 private:
     bool fill();
     std::FILE *file_;
     std::vector<char> buffer_;
+    const char *data_; // the buffer's, or the text's
     std::size_t start_ = 0, end_ = 0;
     long number_ = 0;
     long long bytes_ = 0;
