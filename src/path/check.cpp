@@ -12,6 +12,7 @@
 #include "cli/platform.h"
 #include "cli/rows.h"
 #include "nc/nc_reader.h"
+#include "path/cl_chunks.h"
 #include "path/cl_reader.h"
 #include "path/linearize.h"
 #include "path/plan.h"
@@ -35,6 +36,7 @@ const char *const KIND_NAMES[KINDS] = {"error", "unreachable", "outside", "jump"
 constexpr int SHOWN = 3;         // examples of each kind in the summary
 constexpr int SHOWN_TURNS = 10;  // unwinds and branch changes of a plan
 constexpr double POLE_WITHIN = 1e-7; // degrees: a block's axis on the pole
+constexpr std::size_t PIECE = 1 << 18; // bytes of a CL file its records are read from on the pool
 
 struct example {
     int file;
@@ -91,7 +93,10 @@ public:
         std::size_t text = 0;
         for (std::size_t n = 0; n < b.entries.size(); ++n) {
             const record_batch::entry &e = b.entries[n];
-            begun_ = n < b.started.size() && b.started[n] ? &b.starts[n] : nullptr;
+            const int ahead = n < b.started.size() ? b.started[n] : int{record_batch::NOT_AHEAD};
+            begun_ = ahead == record_batch::BEGUN ? &b.starts[b.ahead[n]] : nullptr;
+            listed_ = ahead == record_batch::LISTED ? &b.lists[b.ahead[n]] : nullptr;
+            listed_poses_ = listed_ ? b.poses.data() + listed_->first : nullptr;
             switch (e.kind) {
             case RAPID_RECORD: rapid_next_ = true; break;
             case OPERATION_START: operation(b.texts[text++]); break;
@@ -114,6 +119,8 @@ public:
     }
 
     long moves() const { return moves_; }
+    // Whether the choice alone is wanted of a move's inverse.
+    bool choice_only() const { return mode_ == NEAREST; }
     bool any_failure() const
     {
         return counts_[ERROR_MOVE] + counts_[UNREACHABLE_MOVE] + counts_[OUTSIDE_MOVE] + counts_[JUMP_MOVE] > 0 ||
@@ -243,9 +250,13 @@ private:
         if (!fault && (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j ||
                        axis_.k != cached_axis_.k || pose_.first != cached_pose_.first ||
                        pose_.second != cached_pose_.second)) {
-            // Begun ahead, on the axis in force, when the batch knew it.
-            full_ = begun_ ? inverse_finish(machine_, *begun_, pose_, mode_ == NEAREST ? nullptr : &more_)
-                           : inverse(machine_, axis_, pose_, mode_ == NEAREST ? nullptr : &more_);
+            // Begun or listed ahead, on the axis in force, when the batch knew it.
+            if (listed_)
+                full_.status = listed_->status, full_.direction = listed_->direction,
+                full_.chosen = nearest_pose(listed_poses_, listed_->count, pose_), full_.solution_count = 0;
+            else
+                full_ = begun_ ? inverse_finish(machine_, *begun_, pose_, mode_ == NEAREST ? nullptr : &more_)
+                               : inverse(machine_, axis_, pose_, mode_ == NEAREST ? nullptr : &more_);
             if (mode_ != NEAREST)
                 candidates_of(machine_, full_, more_, false, candidates_);
             cached_ = true, cached_axis_ = axis_, cached_pose_ = pose_;
@@ -445,6 +456,8 @@ private:
     bool rapid_next_ = false;
     bool straight_ = true; // the tip is meant to run on the line
     const inverse_start *begun_ = nullptr; // of the move taken, when begun ahead
+    const record_batch::listed *listed_ = nullptr; // or when listed ahead
+    const angle_pair *listed_poses_ = nullptr;
     const vec3 *written_ = nullptr; // the machine position a program wrote
     const direction_cosines pole_;
     const placement *place_;
@@ -570,6 +583,7 @@ public:
         return *filling_;
     }
     void end() { work_.finish(); }
+    long cl_records() const { return cl_records_; } // in the pieces taken
 
 private:
     std::vector<void *> slots()
@@ -581,13 +595,15 @@ private:
     }
     static void parse(void *owner, void *item)
     {
-        static_cast<record_batch *>(item)->parse(static_cast<read_ahead *>(owner)->machine_);
+        const read_ahead &a = *static_cast<read_ahead *>(owner);
+        static_cast<record_batch *>(item)->parse(a.machine_, a.check_.choice_only());
     }
     static void take(void *owner, void *item)
     {
         read_ahead &a = *static_cast<read_ahead *>(owner);
         const record_batch &b = *static_cast<const record_batch *>(item);
         a.check_.take(b, [&a, &b] { a.progress_.tick(a.done_ + b.bytes, a.check_.moves()); });
+        a.cl_records_ += b.cl_records;
     }
 
     checker &check_;
@@ -597,6 +613,7 @@ private:
     std::vector<record_batch> batches_;
     pipeline work_; // after the batches: they outlive its threads
     record_batch *filling_;
+    long cl_records_ = 0;
 };
 
 } // namespace
@@ -882,25 +899,41 @@ int run_check(const check_options &given, const std::vector<const char *> &files
                 }
                 continue;
             }
-            cl_reader reader(in, heads[n]);
+            // Cut in pieces at records' ends, their records read on the pool.
+            cl_chunks chunks(in, heads[n], options.batch_size ? options.batch_size : PIECE,
+                             options.batch_size ? 64 : LONGEST_LINE);
             heads[n].clear();
-            cl_record record;
             read_ahead taking(check, progress, done, followed != nullptr, options, options.target);
             record_batch *filling = &taking.filling();
-            long found = 0; // records of a CL file
-            while (reader.next(record)) {
-                found += is_cl_record(record);
-                filling->add_raw(record);
-                if (filling->full()) {
-                    filling->bytes = reader.bytes_read();
-                    filling = &taking.hand_on();
-                }
+            cl_chunks::result cut;
+            while ((cut = chunks.next(filling->piece, filling->first_line)) == cl_chunks::PIECE) {
+                filling->bytes = chunks.bytes_read();
+                filling = &taking.hand_on();
             }
-            filling->bytes = reader.bytes_read();
+            long found = 0; // records of a CL file, read here
+            long long bytes = chunks.bytes_read();
+            if (cut == cl_chunks::GIVEN_UP) {
+                // A line or a record too long to cut around: the rest read here.
+                const long long before = bytes - static_cast<long long>(chunks.rest().size());
+                cl_reader reader(in, chunks.rest());
+                cl_record record;
+                while (reader.next(record)) {
+                    record.line += chunks.lines();
+                    found += is_cl_record(record);
+                    filling->add_raw(record);
+                    if (filling->full()) {
+                        filling->bytes = before + reader.bytes_read();
+                        filling = &taking.hand_on();
+                    }
+                }
+                bytes = before + reader.bytes_read();
+            }
+            filling->bytes = bytes;
             taking.hand_on();
             taking.end();
-            done += reader.bytes_read();
-            const bool failed = reader.failed();
+            found += taking.cl_records();
+            done += bytes;
+            const bool failed = chunks.failed();
             closed(n, in);
             if (failed) {
                 progress.clear();

@@ -24,6 +24,8 @@ struct cl_record {
 class cl_reader {
 public:
     explicit cl_reader(std::FILE *file, std::string_view head = {}) : lines_(file, head) {}
+    // The records of a text in memory, which outlives the reader.
+    explicit cl_reader(std::string_view text) : lines_(text) {}
     bool next(cl_record &record); // false at the end of the file
     bool failed() const { return lines_.failed(); }
     long long bytes_read() const { return lines_.bytes_read(); }

@@ -81,8 +81,17 @@ void record_batch::add_raw(const cl_record &r)
     raw.push_back(w);
 }
 
-void record_batch::parse(const machine_record *m)
+void record_batch::parse(const machine_record *m, bool list)
 {
+    if (!piece.empty()) {
+        cl_reader reader{std::string_view(piece)};
+        cl_record r;
+        while (reader.next(r)) {
+            r.line += first_line;
+            cl_records += is_cl_record(r);
+            add(r);
+        }
+    }
     for (const raw_record &w : raw) {
         cl_record r = {};
         r.line = w.line, r.kind = w.kind, r.from = w.from, r.cut_short = w.cut_short;
@@ -94,8 +103,8 @@ void record_batch::parse(const machine_record *m)
     if (!m)
         return;
     // The axis in force is known from the batch's first move with one on.
-    starts.resize(entries.size());
-    started.assign(entries.size(), 0);
+    started.assign(entries.size(), NOT_AHEAD);
+    ahead.resize(entries.size());
     bool known = false;
     vec3 axis = {};
     for (std::size_t n = 0; n < entries.size(); ++n) {
@@ -104,7 +113,19 @@ void record_batch::parse(const machine_record *m)
             continue;
         if (e.count == 6)
             axis = {e.numbers[3], e.numbers[4], e.numbers[5]}, known = true;
-        if (known)
-            starts[n] = inverse_begin(*m, axis), started[n] = 1;
+        if (!known)
+            continue;
+        const inverse_start start = inverse_begin(*m, axis);
+        angle_pair listed_poses[MAX_SOLUTIONS];
+        inverse_status status;
+        const int count = list ? inverse_listed(*m, start, listed_poses, status) : -1;
+        if (count >= 0) {
+            started[n] = LISTED, ahead[n] = static_cast<unsigned>(lists.size());
+            lists.push_back({start.direction, static_cast<unsigned>(poses.size()), count, status});
+            poses.insert(poses.end(), listed_poses, listed_poses + count);
+        } else {
+            started[n] = BEGUN, ahead[n] = static_cast<unsigned>(starts.size());
+            starts.push_back(start);
+        }
     }
 }

@@ -36,6 +36,12 @@ struct alignas(64) record_batch {
     bool circles = false;           // CIRCLE records are read: the tip is followed
     std::size_t size = SIZE;        // records a batch holds
 
+    // A piece of the file whose records parse() reads, on any thread; the
+    // lines before it; the records of a CL file found in it.
+    std::string piece;
+    long first_line = 0;
+    long cl_records = 0;
+
     // Records as read, their numbers parsed later, on any thread, by parse().
     struct raw_record {
         long line;
@@ -45,19 +51,36 @@ struct alignas(64) record_batch {
     };
     std::vector<raw_record> raw;
     std::string raw_text;
-    // Per entry: the direction's part of the inverse of a move, when the
-    // tool axis in force is known within the batch.
-    std::vector<inverse_start> starts;
+    // Per entry, when the tool axis in force is known within the batch:
+    // the poses its inverse chooses among (LISTED), or where they hang on
+    // the pose before or more is wanted, the direction's part (BEGUN);
+    // ahead indexes lists or starts.
+    enum { NOT_AHEAD, BEGUN, LISTED };
+    struct listed {
+        vec3 direction;
+        unsigned first;  // in poses
+        int count;
+        inverse_status status;
+    };
     std::vector<unsigned char> started;
+    std::vector<unsigned> ahead;
+    std::vector<inverse_start> starts;
+    std::vector<listed> lists;
+    std::vector<angle_pair> poses;
 
     record_batch() { entries.reserve(SIZE); }
     bool full() const { return entries.size() + raw.size() >= size || raw_text.size() >= (1u << 20); }
     void add(const cl_record &r);
     void add(const nc_block &b); // from rapid, numbers its five axes
     void add_raw(const cl_record &r);
-    // The raw records made entries; m: the machine whose inverse is begun,
-    // or null.
-    void parse(const machine_record *m);
-    void clear() { entries.clear(), texts.clear(), raw.clear(), raw_text.clear(), starts.clear(), started.clear(); }
+    // The piece's records, or the raw ones, made entries; m: the machine
+    // whose inverse is begun, or null; list: whether the choice alone is
+    // wanted of it.
+    void parse(const machine_record *m, bool list);
+    void clear()
+    {
+        entries.clear(), texts.clear(), raw.clear(), raw_text.clear(), piece.clear(), cl_records = 0;
+        started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear();
+    }
 };
 

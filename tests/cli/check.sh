@@ -90,6 +90,27 @@ has "continued at end" "$work/err" "toolaxis: $paths/continued_at_end.cls:2: the
 { printf 'PAINT/'; head -c 1000000 /dev/zero | tr '\0' 'x'; printf '\nGOTO/1,2,3,0,0,1\nGOTO/1,2,3,%*s0,0,1\n' 1000000 ''; } >"$work/long.cls"
 run "1 MB lines" 0 -m 3 "$work/long.cls"
 has "long lines" "$work/out" "moves      2: 0 rapid, 2 feed; 0 operations"
+# A line of 4 MiB less a byte is read, one of 4 MiB skipped, a record
+# continued past 4 MiB cut short; the lines after are counted on, however
+# many threads read the file and in whatever pieces.
+python3 - "$work/longest.cls" <<'PY'
+import sys
+longest = 4 << 20
+with open(sys.argv[1], "w") as f:
+    f.write("GOTO/0,0,10,0,0,1\n")
+    f.write("PAINT/" + "x" * (longest - 1 - 6) + "\n")
+    f.write("PAINT/" + "x" * (longest - 6) + "\r\n")
+    f.write("PPRINT/" + "y" * (3 << 20) + "$\n" + "z" * (2 << 20) + "\n")
+    f.write("GOTO/1,2,oops\nGOTO/1,0,10,0,0,1\n")
+PY
+for how in "1 0" "8 0" "3 5"; do
+  TOOLAXIS_BATCH_SIZE=${how#* } run "4 MiB lines, ${how% *} threads" 1 -m 3 --threads "${how% *}" "$work/longest.cls"
+  has "longest line skipped" "$work/err" "toolaxis: $work/longest.cls:3: line too long, skipped"
+  has "longest record cut short" "$work/err" "toolaxis: $work/longest.cls:4: record cut short"
+  has "after the longest" "$work/err" "toolaxis: $work/longest.cls:6: not a number: 'oops'"
+  [ "$(wc -l <"$work/err")" = 3 ] || { fail "4 MiB lines: messages"; cat "$work/err"; }
+  has "longest moves" "$work/out" "moves      3: 0 rapid, 3 feed; 0 operations"
+done
 run "standard input without CL records" 2 -m 3 - <"$paths/empty.cls"
 has "standard input" "$work/err" "toolaxis: <stdin>: no CL records"
 run "standard input" 0 -m 3 --from 0,90 - <"$paths/realistic.cls"
