@@ -601,7 +601,9 @@ private:
     static void take(void *owner, void *item)
     {
         read_ahead &a = *static_cast<read_ahead *>(owner);
-        const record_batch &b = *static_cast<const record_batch *>(item);
+        record_batch &b = *static_cast<record_batch *>(item);
+        b.renumber(a.lines_);
+        a.lines_ += b.piece_lines;
         a.check_.take(b, [&a, &b] { a.progress_.tick(a.done_ + b.bytes, a.check_.moves()); });
         a.cl_records_ += b.cl_records;
     }
@@ -614,6 +616,7 @@ private:
     pipeline work_; // after the batches: they outlive its threads
     record_batch *filling_;
     long cl_records_ = 0;
+    long lines_ = 0; // of the pieces taken
 };
 
 } // namespace
@@ -906,7 +909,7 @@ int run_check(const check_options &given, const std::vector<const char *> &files
             read_ahead taking(check, progress, done, followed != nullptr, options, options.target);
             record_batch *filling = &taking.filling();
             cl_chunks::result cut;
-            while ((cut = chunks.next(filling->piece, filling->first_line)) == cl_chunks::PIECE) {
+            while ((cut = chunks.next(filling->piece)) == cl_chunks::PIECE) {
                 filling->bytes = chunks.bytes_read();
                 filling = &taking.hand_on();
             }
@@ -918,7 +921,6 @@ int run_check(const check_options &given, const std::vector<const char *> &files
                 cl_reader reader(in, chunks.rest());
                 cl_record record;
                 while (reader.next(record)) {
-                    record.line += chunks.lines();
                     found += is_cl_record(record);
                     filling->add_raw(record);
                     if (filling->full()) {

@@ -9,7 +9,7 @@ cl_chunks::cl_chunks(std::FILE *file, std::string_view head, std::size_t size, s
 {
 }
 
-cl_chunks::result cl_chunks::next(std::string &piece, long &lines_before)
+cl_chunks::result cl_chunks::next(std::string &piece)
 {
     piece.swap(carried_);
     carried_.clear();
@@ -49,9 +49,5 @@ cl_chunks::result cl_chunks::next(std::string &piece, long &lines_before)
     }
     carried_.assign(piece, cut, std::string::npos);
     piece.resize(cut);
-    if (piece.empty())
-        return END;
-    lines_before = lines_;
-    lines_ += static_cast<long>(std::count(piece.begin(), piece.end(), '\n'));
-    return PIECE;
+    return piece.empty() ? END : PIECE;
 }

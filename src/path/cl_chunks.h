@@ -15,11 +15,10 @@ public:
     cl_chunks(std::FILE *file, std::string_view head, std::size_t size, std::size_t give_up);
 
     enum result { PIECE, END, GIVEN_UP };
-    // The next piece, and the lines of the file before it; GIVEN_UP: the
-    // file is to be read on from rest() as one, after lines() lines.
-    result next(std::string &piece, long &lines_before);
+    // The next piece; GIVEN_UP: the file is to be read on from rest() as
+    // one, after the pieces.
+    result next(std::string &piece);
     std::string_view rest() const { return carried_; }
-    long lines() const { return lines_; }
     long long bytes_read() const { return bytes_; }
     bool failed() const { return std::ferror(file_) != 0; }
 
@@ -27,7 +26,6 @@ private:
     std::FILE *file_;
     const std::size_t size_, give_up_;
     std::string carried_; // read past the piece before
-    long lines_ = 0;
     long long bytes_ = 0;
     bool eof_ = false;
 };

@@ -29,6 +29,7 @@ public:
     bool next(cl_record &record); // false at the end of the file
     bool failed() const { return lines_.failed(); }
     long long bytes_read() const { return lines_.bytes_read(); }
+    long lines_read() const { return lines_.line_number(); }
 
 private:
     line_reader lines_;

@@ -87,10 +87,10 @@ void record_batch::parse(const machine_record *m, bool list)
         cl_reader reader{std::string_view(piece)};
         cl_record r;
         while (reader.next(r)) {
-            r.line += first_line;
             cl_records += is_cl_record(r);
             add(r);
         }
+        piece_lines = reader.lines_read();
     }
     for (const raw_record &w : raw) {
         cl_record r = {};

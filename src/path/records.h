@@ -37,10 +37,17 @@ struct alignas(64) record_batch {
     std::size_t size = SIZE;        // records a batch holds
 
     // A piece of the file whose records parse() reads, on any thread; the
-    // lines before it; the records of a CL file found in it.
+    // lines it holds and the records of a CL file found in it. The lines
+    // of its entries count from its start (or from the end of the pieces
+    // before, for records read without one) until renumber().
     std::string piece;
-    long first_line = 0;
+    long piece_lines = 0;
     long cl_records = 0;
+    void renumber(long lines_before)
+    {
+        for (entry &e : entries)
+            e.line += lines_before;
+    }
 
     // Records as read, their numbers parsed later, on any thread, by parse().
     struct raw_record {
@@ -79,7 +86,7 @@ struct alignas(64) record_batch {
     void parse(const machine_record *m, bool list);
     void clear()
     {
-        entries.clear(), texts.clear(), raw.clear(), raw_text.clear(), piece.clear(), cl_records = 0;
+        entries.clear(), texts.clear(), raw.clear(), raw_text.clear(), piece.clear(), piece_lines = 0, cl_records = 0;
         started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear();
     }
 };
