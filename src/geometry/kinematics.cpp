@@ -421,16 +421,16 @@ int list_poses(const machine_record &m, const inverse_start &start, const turns 
 
 } // namespace
 
-angle_pair nearest_pose(const angle_pair *poses, int count, angle_pair previous)
+int nearest_pose(const angle_pair *poses, int count, angle_pair previous)
 {
     if (count <= 0)
-        return {NAN, NAN};
-    angle_pair best = poses[0];
-    double best_distance = distance(best, previous);
+        return -1;
+    int best = 0;
+    double best_distance = distance(poses[0], previous);
     for (int x = 1; x < count; ++x) {
         const double away = distance(poses[x], previous);
         if (away < best_distance)
-            best = poses[x], best_distance = away;
+            best = x, best_distance = away;
     }
     return best;
 }
@@ -488,7 +488,9 @@ inverse_answer inverse_finish(const machine_record &m, const inverse_start &star
     // Solutions, or with none the poses that exceed the travel least.
     const int count = list_poses(m, start, start.listed ? start.turns : worked, answer.solutions, inside,
                                  more ? more->solution_branch : nullptr, more);
-    answer.chosen = nearest_pose(answer.solutions, count, previous);
+    const int nearest = nearest_pose(answer.solutions, count, previous);
+    if (nearest >= 0)
+        answer.chosen = answer.solutions[nearest];
     answer.solution_count = inside ? count : 0;
     answer.status = !inside ? INVERSE_OUTSIDE : start.pole ? INVERSE_POLE : INVERSE_OK;
     return answer;

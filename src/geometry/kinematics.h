@@ -130,8 +130,8 @@ inverse_answer inverse_finish(const machine_record &m, const inverse_start &star
 // MAX_SOLUTIONS poses written, and the status (ok, outside; error or
 // unreachable with none). -1 when the choice hangs on the pose before.
 int inverse_listed(const machine_record &m, const inverse_start &start, angle_pair *poses, inverse_status &status);
-// The choice: the first of the poses nearest `previous`; NaN for none.
-angle_pair nearest_pose(const angle_pair *poses, int count, angle_pair previous);
+// The choice: the first of the poses nearest `previous`; -1 for none.
+int nearest_pose(const angle_pair *poses, int count, angle_pair previous);
 
 // The pose that continues `previous` most smoothly, travel ignored; NaN
 // for an error or an unreachable direction.

@@ -97,6 +97,7 @@ public:
             begun_ = ahead == record_batch::BEGUN ? &b.starts[b.ahead[n]] : nullptr;
             listed_ = ahead == record_batch::LISTED ? &b.lists[b.ahead[n]] : nullptr;
             listed_poses_ = listed_ ? b.poses.data() + listed_->first : nullptr;
+            listed_whole_ = listed_ && !b.whole.empty() ? b.whole.data() + listed_->first : nullptr;
             switch (e.kind) {
             case RAPID_RECORD: rapid_next_ = true; break;
             case OPERATION_START: operation(b.texts[text++]); break;
@@ -119,8 +120,10 @@ public:
     }
 
     long moves() const { return moves_; }
-    // Whether the choice alone is wanted of a move's inverse.
+    // Whether the choice alone is wanted of a move's inverse; where the
+    // tip of each pose it chooses among is put ahead, or null.
     bool choice_only() const { return mode_ == NEAREST; }
+    const placement *placed_ahead() const { return mode_ == NEAREST && tips_ ? place_ : nullptr; }
     bool any_failure() const
     {
         return counts_[ERROR_MOVE] + counts_[UNREACHABLE_MOVE] + counts_[OUTSIDE_MOVE] + counts_[JUMP_MOVE] > 0 ||
@@ -247,16 +250,20 @@ private:
                 const arc_record *arc)
     {
         // A move that keeps the axis and the pose gets the same answer.
-        if (!fault && (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j ||
+        chosen_whole_ = nullptr;
+        if (!fault && listed_) {
+            const int nearest = nearest_pose(listed_poses_, listed_->count, pose_);
+            full_.status = listed_->status, full_.direction = listed_->direction, full_.solution_count = 0;
+            full_.chosen = nearest >= 0 ? listed_poses_[nearest] : angle_pair{NAN, NAN};
+            if (listed_whole_ && nearest >= 0)
+                chosen_whole_ = listed_whole_ + nearest;
+            cached_ = false;
+        } else if (!fault && (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j ||
                        axis_.k != cached_axis_.k || pose_.first != cached_pose_.first ||
                        pose_.second != cached_pose_.second)) {
-            // Begun or listed ahead, on the axis in force, when the batch knew it.
-            if (listed_)
-                full_.status = listed_->status, full_.direction = listed_->direction,
-                full_.chosen = nearest_pose(listed_poses_, listed_->count, pose_), full_.solution_count = 0;
-            else
-                full_ = begun_ ? inverse_finish(machine_, *begun_, pose_, mode_ == NEAREST ? nullptr : &more_)
-                               : inverse(machine_, axis_, pose_, mode_ == NEAREST ? nullptr : &more_);
+            // Begun ahead, on the axis in force, when the batch knew it.
+            full_ = begun_ ? inverse_finish(machine_, *begun_, pose_, mode_ == NEAREST ? nullptr : &more_)
+                           : inverse(machine_, axis_, pose_, mode_ == NEAREST ? nullptr : &more_);
             if (mode_ != NEAREST)
                 candidates_of(machine_, full_, more_, false, candidates_);
             cached_ = true, cached_axis_ = axis_, cached_pose_ = pose_;
@@ -322,7 +329,7 @@ private:
         inverse_status status = a.status;
         if (tips_ && has_angles) {
             const whole_pose before = tips_->before();
-            where = tips_->move(file_index_, line, rapid, *tip, a.chosen, arc, straight_, written_);
+            where = tips_->move(file_index_, line, rapid, *tip, a.chosen, arc, straight_, written_, chosen_whole_);
             if (where.outside)
                 status = INVERSE_OUTSIDE;
             // Split in the copy, from the move before with the axis it had.
@@ -458,6 +465,8 @@ private:
     const inverse_start *begun_ = nullptr; // of the move taken, when begun ahead
     const record_batch::listed *listed_ = nullptr; // or when listed ahead
     const angle_pair *listed_poses_ = nullptr;
+    const whole_pose *listed_whole_ = nullptr; // the tip of each, when followed
+    const whole_pose *chosen_whole_ = nullptr; // of the pose chosen
     const vec3 *written_ = nullptr; // the machine position a program wrote
     const direction_cosines pole_;
     const placement *place_;
@@ -596,7 +605,7 @@ private:
     static void parse(void *owner, void *item)
     {
         const read_ahead &a = *static_cast<read_ahead *>(owner);
-        static_cast<record_batch *>(item)->parse(a.machine_, a.check_.choice_only());
+        static_cast<record_batch *>(item)->parse(a.machine_, a.check_.choice_only(), a.check_.placed_ahead());
     }
     static void take(void *owner, void *item)
     {

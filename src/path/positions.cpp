@@ -70,10 +70,13 @@ void tip_follow::arc_extremes(const vec3 &from, const vec3 &to, const arc_record
 }
 
 tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const vec3 &tip, angle_pair angles,
-                                         const arc_record *arc, bool straight, const vec3 *position)
+                                         const arc_record *arc, bool straight, const vec3 *position,
+                                         const whole_pose *known)
 {
     move_result r;
-    const whole_pose pose = position ? pose_at(m_, p_, *position, angles) : pose_for(m_, p_, tip, angles);
+    const whole_pose pose = known      ? *known
+                            : position ? pose_at(m_, p_, *position, angles)
+                                       : pose_for(m_, p_, tip, angles);
     r.position = pose.position;
     r.deviation = NAN;
     double over[3] = {};

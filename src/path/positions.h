@@ -31,9 +31,10 @@ public:
     // the move's arc from the tip before, or null; straight: whether the
     // tip is meant to run on the line (not an arc taken to its end, nor
     // a block under TCPM); position: the machine position as a program
-    // wrote it, else worked out from the tip.
+    // wrote it, else worked out from the tip; known: the pose of the tip
+    // at these angles, worked out ahead, or null.
     move_result move(int file, long line, bool rapid, const vec3 &tip, angle_pair angles, const arc_record *arc,
-                     bool straight = true, const vec3 *position = nullptr);
+                     bool straight = true, const vec3 *position = nullptr, const whole_pose *known = nullptr);
     // A move without a pose: the next one has none before it.
     void lost() { has_before_ = false; }
 

@@ -81,7 +81,7 @@ void record_batch::add_raw(const cl_record &r)
     raw.push_back(w);
 }
 
-void record_batch::parse(const machine_record *m, bool list)
+void record_batch::parse(const machine_record *m, bool list, const placement *place)
 {
     if (!piece.empty()) {
         cl_reader reader{std::string_view(piece)};
@@ -123,6 +123,9 @@ void record_batch::parse(const machine_record *m, bool list)
             started[n] = LISTED, ahead[n] = static_cast<unsigned>(lists.size());
             lists.push_back({start.direction, static_cast<unsigned>(poses.size()), count, status});
             poses.insert(poses.end(), listed_poses, listed_poses + count);
+            const vec3 tip = {e.numbers[0], e.numbers[1], e.numbers[2]};
+            for (int x = 0; place && x < count; ++x)
+                whole.push_back(pose_for(*m, *place, tip, listed_poses[x]));
         } else {
             started[n] = BEGUN, ahead[n] = static_cast<unsigned>(starts.size());
             starts.push_back(start);

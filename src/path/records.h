@@ -7,6 +7,7 @@
 
 #include "cli/rows.h"
 #include "geometry/kinematics.h"
+#include "geometry/pose.h"
 #include "nc/nc_reader.h"
 #include "path/cl_reader.h"
 
@@ -74,6 +75,7 @@ struct alignas(64) record_batch {
     std::vector<inverse_start> starts;
     std::vector<listed> lists;
     std::vector<angle_pair> poses;
+    std::vector<whole_pose> whole; // beside poses, when the tip is followed
 
     record_batch() { entries.reserve(SIZE); }
     bool full() const { return entries.size() + raw.size() >= size || raw_text.size() >= (1u << 20); }
@@ -82,12 +84,12 @@ struct alignas(64) record_batch {
     void add_raw(const cl_record &r);
     // The piece's records, or the raw ones, made entries; m: the machine
     // whose inverse is begun, or null; list: whether the choice alone is
-    // wanted of it.
-    void parse(const machine_record *m, bool list);
+    // wanted of it; place: where the tip of each pose listed is put, or null.
+    void parse(const machine_record *m, bool list, const placement *place);
     void clear()
     {
         entries.clear(), texts.clear(), raw.clear(), raw_text.clear(), piece.clear(), piece_lines = 0, cl_records = 0;
-        started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear();
+        started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear(), whole.clear();
     }
 };
 

@@ -389,6 +389,14 @@ run "the nearest branch runs X past its end" 1 -m "$tilting" --from 30,180 "$pat
 has "two sides: X" "$work/out" "X used     -100.000 .. -100.000 of its travel -50 .. 150"
 has "two sides: outside" "$work/out" "linear     outside 2 (X 2, Y 0, Z 0)"
 has "two sides: rotary fine" "$work/out" "problems   outside 0, unreachable 0, error 0, jump 0 (pole 0, limit 0, branch 0, axis 0); pole moves 0"
+# The same with C limited, where the tip of every pose is put ahead of the
+# choice among them: each branch's own position, from either side.
+sed 's/^axis = \[0, 0, 1\]$/&\ntravel = [-360, 360]/' "$tilting" >"$work/limited-c.toml"
+for from in "30,180 -100.000" "-30,0 100.000" "30,-180 -100.000"; do
+  run "a limited C from ${from% *}" "$([ "${from#* }" = 100.000 ] && echo 0 || echo 1)" -m "$work/limited-c.toml" \
+    --from "${from% *}" --csv "$work/sides.csv" "$paths/two_sides.cls"
+  has "limited C from ${from% *}: X" "$work/out" "X used     ${from#* } .. ${from#* } of its travel -50 .. 150"
+done
 run "the plan keeps the slides inside" 0 --plan -m "$tilting" --from 30,180 "$paths/two_sides.cls"
 has "plan: X" "$work/out" "X used     100.000 .. 100.000 of its travel -50 .. 150"
 has "plan: inside" "$work/out" "linear     outside 0 (X 0, Y 0, Z 0)"

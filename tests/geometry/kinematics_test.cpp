@@ -367,7 +367,8 @@ TEST(random_machines, turns_listed_ahead_answer_as_those_worked_out)
                 const int count = inverse_listed(m, start, poses, status);
                 ASSERT_EQ(count < 0, start.reached && !start.listed) << at;
                 if (count >= 0) {
-                    const angle_pair chosen = nearest_pose(poses, count, previous);
+                    const int nearest = nearest_pose(poses, count, previous);
+                    const angle_pair chosen = nearest >= 0 ? poses[nearest] : angle_pair{NAN, NAN};
                     ASSERT_EQ(status, a.status) << at;
                     ASSERT_TRUE(same(chosen.first, a.chosen.first) && same(chosen.second, a.chosen.second)) << at;
                 }
