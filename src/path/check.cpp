@@ -98,6 +98,7 @@ public:
             listed_ = ahead == record_batch::LISTED ? &b.lists[b.ahead[n]] : nullptr;
             listed_poses_ = listed_ ? b.poses.data() + listed_->first : nullptr;
             listed_whole_ = listed_ && !b.whole.empty() ? b.whole.data() + listed_->first : nullptr;
+            batch_ = &b, entry_ = n;
             switch (e.kind) {
             case RAPID_RECORD: rapid_next_ = true; break;
             case OPERATION_START: operation(b.texts[text++]); break;
@@ -121,9 +122,14 @@ public:
 
     long moves() const { return moves_; }
     // Whether the choice alone is wanted of a move's inverse; where the
-    // tip of each pose it chooses among is put ahead, or null.
+    // tip of each pose it chooses among is put ahead, or null: not on one
+    // thread, where only the chosen one's is worth the work.
     bool choice_only() const { return mode_ == NEAREST; }
-    const placement *placed_ahead() const { return mode_ == NEAREST && tips_ ? place_ : nullptr; }
+    const placement *placed_ahead() const
+    {
+        return mode_ == NEAREST && tips_ && options_.threads > 1 ? place_ : nullptr;
+    }
+    double deviation_within() const { return tips_ && !options_.tcp ? tips_->tolerance() / 100 : NAN; }
     bool any_failure() const
     {
         return counts_[ERROR_MOVE] + counts_[UNREACHABLE_MOVE] + counts_[OUTSIDE_MOVE] + counts_[JUMP_MOVE] > 0 ||
@@ -250,13 +256,21 @@ private:
                 const arc_record *arc)
     {
         // A move that keeps the axis and the pose gets the same answer.
-        chosen_whole_ = nullptr;
+        chosen_whole_ = nullptr, deviation_ahead_ = nullptr;
         if (!fault && listed_) {
             const int nearest = nearest_pose(listed_poses_, listed_->count, pose_);
             full_.status = listed_->status, full_.direction = listed_->direction, full_.solution_count = 0;
             full_.chosen = nearest >= 0 ? listed_poses_[nearest] : angle_pair{NAN, NAN};
             if (listed_whole_ && nearest >= 0)
-                chosen_whole_ = listed_whole_ + nearest;
+                chosen_whole_ = listed_whole_ + nearest, chosen_index_ = nearest;
+            // Worked out from the pose the tip holds, to this one.
+            if (chosen_whole_ && whole_batch_ == batch_ && whole_entry_ == listed_->previous &&
+                whole_index_ < listed_->deviations_count) {
+                const record_batch::deviation_ahead &d =
+                    batch_->deviations[listed_->deviations_first + static_cast<unsigned>(whole_index_)];
+                if (d.next == nearest)
+                    deviation_ahead_ = &d.deviation;
+            }
             cached_ = false;
         } else if (!fault && (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j ||
                        axis_.k != cached_axis_.k || pose_.first != cached_pose_.first ||
@@ -287,7 +301,7 @@ private:
             note(ERROR_MOVE, line, nullptr, NO_JUMP, 0, fault);
             csv_row(line, nullptr, nullptr, INVERSE_ERROR, nullptr, NO_JUMP, nullptr);
             if (tips_)
-                tips_->lost();
+                tips_->lost(), whole_batch_ = nullptr;
             if (options_.plot_path)
                 plot_.add(index, nullptr, false, false);
             return;
@@ -329,7 +343,9 @@ private:
         inverse_status status = a.status;
         if (tips_ && has_angles) {
             const whole_pose before = tips_->before();
-            where = tips_->move(file_index_, line, rapid, *tip, a.chosen, arc, straight_, written_, chosen_whole_);
+            where = tips_->move(file_index_, line, rapid, *tip, a.chosen, arc, straight_, written_, chosen_whole_,
+                                deviation_ahead_);
+            whole_batch_ = chosen_whole_ ? batch_ : nullptr, whole_entry_ = entry_, whole_index_ = chosen_index_;
             if (where.outside)
                 status = INVERSE_OUTSIDE;
             // Split in the copy, from the move before with the axis it had.
@@ -338,6 +354,7 @@ private:
                 copy_->insert(file_index_, line, split_);
         } else if (tips_) {
             tips_->lost();
+            whole_batch_ = nullptr;
         }
         csv_row(line, numbers, &a, status, has_angles && has_before_ ? &step : nullptr, cause,
                 tips_ && has_angles ? &where : nullptr);
@@ -467,6 +484,12 @@ private:
     const angle_pair *listed_poses_ = nullptr;
     const whole_pose *listed_whole_ = nullptr; // the tip of each, when followed
     const whole_pose *chosen_whole_ = nullptr; // of the pose chosen
+    const double *deviation_ahead_ = nullptr;  // from the pose before to it
+    // The move taken, and the move whose pose worked out ahead the tip
+    // holds now: its batch, entry and pose; null when it holds none.
+    const record_batch *batch_ = nullptr, *whole_batch_ = nullptr;
+    std::size_t entry_ = 0, whole_entry_ = 0;
+    int chosen_index_ = -1, whole_index_ = -1;
     const vec3 *written_ = nullptr; // the machine position a program wrote
     const direction_cosines pole_;
     const placement *place_;
@@ -605,7 +628,8 @@ private:
     static void parse(void *owner, void *item)
     {
         const read_ahead &a = *static_cast<read_ahead *>(owner);
-        static_cast<record_batch *>(item)->parse(a.machine_, a.check_.choice_only(), a.check_.placed_ahead());
+        static_cast<record_batch *>(item)->parse(a.machine_, a.check_.choice_only(), a.check_.placed_ahead(),
+                                                 a.check_.deviation_within());
     }
     static void take(void *owner, void *item)
     {

@@ -71,7 +71,7 @@ void tip_follow::arc_extremes(const vec3 &from, const vec3 &to, const arc_record
 
 tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const vec3 &tip, angle_pair angles,
                                          const arc_record *arc, bool straight, const vec3 *position,
-                                         const whole_pose *known)
+                                         const whole_pose *known, const double *known_deviation)
 {
     move_result r;
     const whole_pose pose = known      ? *known
@@ -98,7 +98,7 @@ tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const 
         ++outside_;
     }
     if (!rapid && !arc && !tcp_ && straight && has_before_) {
-        r.deviation = deviation(m_, p_, before_, pose, tolerance_ / 100);
+        r.deviation = known_deviation ? *known_deviation : deviation(m_, p_, before_, pose, tolerance_ / 100);
         ++measured_;
         if (r.deviation > largest_)
             largest_ = r.deviation, largest_file_ = file, largest_line_ = line;

@@ -32,9 +32,11 @@ public:
     // tip is meant to run on the line (not an arc taken to its end, nor
     // a block under TCPM); position: the machine position as a program
     // wrote it, else worked out from the tip; known: the pose of the tip
-    // at these angles, worked out ahead, or null.
+    // at these angles, worked out ahead, or null; and known_deviation, from
+    // the pose before to it.
     move_result move(int file, long line, bool rapid, const vec3 &tip, angle_pair angles, const arc_record *arc,
-                     bool straight = true, const vec3 *position = nullptr, const whole_pose *known = nullptr);
+                     bool straight = true, const vec3 *position = nullptr, const whole_pose *known = nullptr,
+                     const double *known_deviation = nullptr);
     // A move without a pose: the next one has none before it.
     void lost() { has_before_ = false; }
 

@@ -1,5 +1,6 @@
 #include "path/records.h"
 
+#include <cmath>
 #include <cstdio>
 
 int read_move(const cl_record &r, double *numbers, row_fault &fault)
@@ -81,7 +82,7 @@ void record_batch::add_raw(const cl_record &r)
     raw.push_back(w);
 }
 
-void record_batch::parse(const machine_record *m, bool list, const placement *place)
+void record_batch::parse(const machine_record *m, bool list, const placement *place, double within)
 {
     if (!piece.empty()) {
         cl_reader reader{std::string_view(piece)};
@@ -107,9 +108,14 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
     ahead.resize(entries.size());
     bool known = false;
     vec3 axis = {};
+    std::size_t previous = entries.size(); // the move entry before
     for (std::size_t n = 0; n < entries.size(); ++n) {
         const entry &e = entries[n];
-        if (e.kind != MOTION_RECORD || e.count < 0)
+        if (e.kind != MOTION_RECORD)
+            continue;
+        const std::size_t before = previous;
+        previous = n;
+        if (e.count < 0)
             continue;
         if (e.count == 6)
             axis = {e.numbers[3], e.numbers[4], e.numbers[5]}, known = true;
@@ -121,11 +127,23 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
         const int count = list ? inverse_listed(*m, start, listed_poses, status) : -1;
         if (count >= 0) {
             started[n] = LISTED, ahead[n] = static_cast<unsigned>(lists.size());
-            lists.push_back({start.direction, static_cast<unsigned>(poses.size()), count, status});
+            lists.push_back({start.direction, static_cast<unsigned>(poses.size()), count, status, before,
+                             static_cast<unsigned>(deviations.size()), 0});
             poses.insert(poses.end(), listed_poses, listed_poses + count);
             const vec3 tip = {e.numbers[0], e.numbers[1], e.numbers[2]};
             for (int x = 0; place && x < count; ++x)
                 whole.push_back(pose_for(*m, *place, tip, listed_poses[x]));
+            // From each pose the move before may take, to the nearest of these.
+            if (!place || std::isnan(within) || before == entries.size() || started[before] != LISTED)
+                continue;
+            const listed &from = lists[ahead[before]], &to = lists.back();
+            for (int x = 0; x < from.count; ++x) {
+                const int next = nearest_pose(listed_poses, count, poses[from.first + x]);
+                deviations.push_back({next, next < 0 ? NAN
+                                                     : deviation(*m, *place, whole[from.first + x],
+                                                                 whole[to.first + static_cast<unsigned>(next)], within)});
+            }
+            lists.back().deviations_count = from.count;
         } else {
             started[n] = BEGUN, ahead[n] = static_cast<unsigned>(starts.size());
             starts.push_back(start);

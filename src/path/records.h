@@ -69,6 +69,16 @@ struct alignas(64) record_batch {
         unsigned first;  // in poses
         int count;
         inverse_status status;
+        // With the tip followed, from each pose of the move entry before
+        // (previous) to the one the choice then takes: deviations_count
+        // of them, at deviations_first.
+        std::size_t previous;
+        unsigned deviations_first;
+        int deviations_count;
+    };
+    struct deviation_ahead {
+        int next;
+        double deviation;
     };
     std::vector<unsigned char> started;
     std::vector<unsigned> ahead;
@@ -76,6 +86,7 @@ struct alignas(64) record_batch {
     std::vector<listed> lists;
     std::vector<angle_pair> poses;
     std::vector<whole_pose> whole; // beside poses, when the tip is followed
+    std::vector<deviation_ahead> deviations;
 
     record_batch() { entries.reserve(SIZE); }
     bool full() const { return entries.size() + raw.size() >= size || raw_text.size() >= (1u << 20); }
@@ -84,12 +95,14 @@ struct alignas(64) record_batch {
     void add_raw(const cl_record &r);
     // The piece's records, or the raw ones, made entries; m: the machine
     // whose inverse is begun, or null; list: whether the choice alone is
-    // wanted of it; place: where the tip of each pose listed is put, or null.
-    void parse(const machine_record *m, bool list, const placement *place);
+    // wanted of it; place: where the tip of each pose listed is put, or
+    // null; within: how exactly the deviations from pose to pose are
+    // worked out, NaN for none.
+    void parse(const machine_record *m, bool list, const placement *place, double within);
     void clear()
     {
         entries.clear(), texts.clear(), raw.clear(), raw_text.clear(), piece.clear(), piece_lines = 0, cl_records = 0;
-        started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear(), whole.clear();
+        started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear(), whole.clear(), deviations.clear();
     }
 };
 

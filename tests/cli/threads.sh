@@ -48,7 +48,7 @@ same() {
   rm -f "$work"/t*
 }
 
-tilting=$here/machines/tilting-table.toml pivot=$here/machines/pivot-head.toml ac=$root/examples/machines/trunnion-ac.toml
+tilting=$here/machines/tilting-table.toml limited=$here/machines/tilting-limited.toml pivot=$here/machines/pivot-head.toml ac=$root/examples/machines/trunnion-ac.toml
 empty=$work/empty && : >"$empty"
 cls=("$here"/paths/*.cls "$root/examples/sample.cls")
 for f in "${cls[@]}" "$root"/tests/fuzz/check_corpus/*; do
@@ -58,6 +58,9 @@ for f in "${cls[@]}" "$root"/tests/fuzz/check_corpus/*; do
   same "check --plan, no CSV, $n" "$empty" check -m 3 --plan "$f"
   same "the tip, $n" "$empty" check -m "$tilting" --tool-length 20 --csv @CSV --plot @PLOT --linearize @LINEAR "$f"
   same "the tip under a plan, $n" "$empty" check -m "$pivot" --tool-length 120 --plan --csv @CSV "$f"
+  # Limited axes: the tips of the poses and the deviations between them
+  # worked out ahead on more than one thread, in order on one.
+  same "the tip on limited axes, $n" "$empty" check -m "$limited" --tool-length 50 --csv @CSV --linearize @LINEAR "$f"
   same "check $n on standard input" "$f" check -m 2 --csv @CSV -
 done
 same "several files as one path" "$root/examples/sample.cls" check -m "$ac" --csv @CSV "${cls[0]}" - "${cls[1]}"
