@@ -123,11 +123,12 @@ public:
     long moves() const { return moves_; }
     // Whether the choice alone is wanted of a move's inverse; where the
     // tip of each pose it chooses among is put ahead, or null: not on one
-    // thread, where only the chosen one's is worth the work.
+    // or two threads, where working out the chosen pose's alone, in
+    // order, was measured quicker.
     bool choice_only() const { return mode_ == NEAREST; }
     const placement *placed_ahead() const
     {
-        return mode_ == NEAREST && tips_ && options_.threads > 1 ? place_ : nullptr;
+        return mode_ == NEAREST && tips_ && options_.threads > 2 ? place_ : nullptr;
     }
     double deviation_within() const { return tips_ && !options_.tcp ? tips_->tolerance() / 100 : NAN; }
     bool any_failure() const
