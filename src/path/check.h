@@ -36,7 +36,7 @@ struct check_options {
     int input = INPUT_FROM_CONTENT;       // CL files or NC programs
     int dialect = DIALECT_FROM_FILE;      // of NC programs
     int threads = 1;                      // at work, the caller's among them
-    std::size_t batch_size = 0;           // records a batch holds; 0: the usual
+    std::size_t batch_size = 0;           // records a batch holds, bytes a piece of a CL file; 0: the usual
 };
 
 // Within this many degrees of the pole a path swings the second axis.

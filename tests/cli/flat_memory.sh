@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # toolaxis streams: the peak memory of a run over two million rows (or
-# moves, for check with its CSV and plot, and with the tip followed) is
+# moves, for check with its CSV and plot, and with the tip followed, on
+# an endless and on a limited C) is
 # that of a run over twenty thousand. The peak is read from /proc while the run
 # waits for more input, after it has taken all the rows.
 set -euo pipefail
 toolaxis=$1
 tilting=$(cd "$(dirname "$0")" && pwd)/machines/tilting-table.toml
+limited=$(cd "$(dirname "$0")" && pwd)/machines/tilting-limited.toml
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 rows() { # rows COMMAND N
-  if [ "$1" = check ] || [ "$1" = check-tip ]; then
+  if [ "${1%%-*}" = check ]; then
     awk -v n="$2" 'BEGIN { for (r = 0; r < n; ++r) printf "GOTO/%d,%d,5,%.6f,%.6f,%.6f\n", r % 1000, r % 7, 0.3 * sin(r / 1000), 0.3 * cos(r / 1000), 0.9 }'
   elif [ "$1" = inverse ]; then
     awk -v n="$2" 'BEGIN { for (r = 0; r < n; ++r) printf "%.6f %.6f %.6f\n", sin(r), cos(r), 0.5 + (r % 7) / 10 }'
@@ -27,6 +29,9 @@ peak() { # peak COMMAND N: peak resident kilobytes
   elif [ "$1" = check-tip ]; then
     "$toolaxis" check -m "$tilting" --threads "$threads" --units mm --tool-length 20 --csv /dev/null \
       --plot "$work/plot.svg" "$fifo" >/dev/null 2>&1 &
+  elif [ "$1" = check-limited ]; then # the tips of every pose put ahead
+    "$toolaxis" check -m "$limited" --threads "$threads" --units mm --tool-length 20 --csv /dev/null \
+      "$fifo" >/dev/null 2>&1 &
   else
     "$toolaxis" "$1" -m 3 --threads "$threads" <"$fifo" >/dev/null 2>&1 &
   fi
@@ -77,7 +82,7 @@ measure() {
       exit 1
     fi
   done
-  for command in inverse forward check check-tip; do
+  for command in inverse forward check check-tip check-limited; do
     small=$(peak $command "$1")
     large=$(peak $command "$2")
     echo "$command, $threads threads: peak $small kB over $1 rows, $large kB over $2 rows"

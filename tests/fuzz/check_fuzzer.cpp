@@ -1,7 +1,8 @@
 // toolaxis check over any bytes as a CL file, with its CSV and plot: no
 // crash, no leak, and every motion record gets its CSV row. Every other
 // run follows the tip on a machine with geometry (positions, slide
-// travel, arcs, deviation) and writes the linearized copy.
+// travel, arcs, deviation) and writes the linearized copy; some are read
+// in tiny pieces, some on three threads.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -98,6 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         options.tolerance = data[0] % 3 == 0 ? 1e-4 : NAN;
         options.linearize_path = files.linearized.c_str();
     }
+    // A third of the inputs read in pieces of a few bytes, so that a piece's
+    // end falls everywhere; a quarter on three threads, the tips of every
+    // pose put ahead of the choice.
+    options.batch_size = size % 3 == 0 ? 1 + data[size - 1] % 9 : 0;
+    options.threads = size % 4 == 1 ? 3 : 1;
     const int status = run_check(options, {files.input.c_str()}, null_out, null_out);
 
     // One CSV row per motion record: count GOTO and FROM records by hand.
