@@ -91,6 +91,7 @@ public:
     template <typename tick> void take(const record_batch &b, tick &&ticked)
     {
         std::size_t text = 0;
+        whole_batch_ = nullptr; // deviations ahead run within a batch
         for (std::size_t n = 0; n < b.entries.size(); ++n) {
             const record_batch::entry &e = b.entries[n];
             const int ahead = n < b.started.size() ? b.started[n] : int{record_batch::NOT_AHEAD};
@@ -256,8 +257,9 @@ private:
     void decide(long line, bool rapid, const char *fault, const double *numbers, const vec3 *tip,
                 const arc_record *arc)
     {
-        // A move that keeps the axis and the pose gets the same answer.
         chosen_whole_ = nullptr, deviation_ahead_ = nullptr;
+        // Listed ahead, on the axis in force, when the batch knew it: the
+        // choice alone is left.
         if (!fault && listed_) {
             const int nearest = nearest_pose(listed_poses_, listed_->count, pose_);
             full_.status = listed_->status, full_.direction = listed_->direction, full_.solution_count = 0;
@@ -273,6 +275,7 @@ private:
                     deviation_ahead_ = &d.deviation;
             }
             cached_ = false;
+            // A move that keeps the axis and the pose gets the same answer.
         } else if (!fault && (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j ||
                        axis_.k != cached_axis_.k || pose_.first != cached_pose_.first ||
                        pose_.second != cached_pose_.second)) {

@@ -40,7 +40,8 @@ cl_chunks::result cl_chunks::next(std::string &piece)
             return GIVEN_UP;
         }
         // Up to the size, then a little at a time to the line's end.
-        const std::size_t old = piece.size(), more = std::max(old < size_ ? size_ - old : 0, std::min<std::size_t>(size_, 4096));
+        const std::size_t old = piece.size();
+        const std::size_t more = std::max(old < size_ ? size_ - old : 0, std::min<std::size_t>(size_, 4096));
         piece.resize(old + more);
         const std::size_t got = std::fread(&piece[old], 1, more, file_);
         piece.resize(old + got);
