@@ -14,6 +14,8 @@ bool blank(char c)
 // The line without its "$$" comment, trimmed.
 std::string_view without_comment(std::string_view line)
 {
+    if (line.empty()) // a line skipped as too long has no text at all
+        return line;
     // Most lines hold no '$' at all: one scan tells.
     const void *dollar = std::memchr(line.data(), '$', line.size());
     if (dollar) {
