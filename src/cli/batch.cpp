@@ -351,13 +351,10 @@ int run_batch(const batch_options &options, const std::vector<const char *> &fil
     const std::vector<const char *> &names = files_or_standard_input(files);
     row_run run(options, out, err, names);
     const int threads = options.threads > 0 ? options.threads : 1;
-    std::vector<row_batch> batches(static_cast<std::size_t>(threads == 1 ? 1 : 2 * threads + 2));
-    std::vector<void *> slots;
-    for (row_batch &b : batches)
-        slots.push_back(&b);
+    std::vector<row_batch> batches(slots_for(threads));
     pipeline work(threads, {{row_run::parse, false}, {row_run::decide, true}, {row_run::format, false},
                             {row_run::write, true}},
-                  &run, slots);
+                  &run, slots_of(batches));
     const std::size_t lines = options.batch_lines > 0 ? options.batch_lines : 4096;
     row_batch *filling = static_cast<row_batch *>(work.next());
     filling->text.clear(), filling->lines.clear();

@@ -56,3 +56,19 @@ private:
 // The threads a command works with when none are asked for: the cores
 // the process may use.
 int default_threads();
+
+// The batches a pipeline on this many threads keeps in flight: enough for
+// every thread to have one while the ordered stages wait on theirs.
+inline std::size_t slots_for(int threads)
+{
+    return threads > 1 ? 2 * static_cast<std::size_t>(threads) + 2 : 1;
+}
+
+// The slots a pipeline is handed: each batch of a vector that outlives it.
+template <typename batch> std::vector<void *> slots_of(std::vector<batch> &batches)
+{
+    std::vector<void *> slots;
+    for (batch &b : batches)
+        slots.push_back(&b);
+    return slots;
+}

@@ -682,12 +682,8 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
         follower path(cl, tolerance, options.angle_tolerance);
         block_run run{m, place, options.tcp, path, shown_name(nc_path), err};
         {
-            std::vector<block_batch> batches(static_cast<std::size_t>(threads > 1 ? 2 * threads + 2 : 1));
-            std::vector<void *> slots;
-            for (block_batch &b : batches)
-                slots.push_back(&b);
-            pipeline work(threads, {{block_run::place, false}, {block_run::match, true}}, &run,
-                          slots);
+            std::vector<block_batch> batches(slots_for(threads));
+            pipeline work(threads, {{block_run::place, false}, {block_run::match, true}}, &run, slots_of(batches));
             block_batch *filling = static_cast<block_batch *>(work.next());
             filling->blocks.clear();
             nc_block b;

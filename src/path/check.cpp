@@ -600,8 +600,8 @@ public:
     read_ahead(checker &check, progress_line &progress, long long done, bool circles, const check_options &o,
                const machine_record *m)
         : check_(check), progress_(progress), done_(done), machine_(m),
-          batches_(static_cast<std::size_t>(o.threads > 1 ? 2 * o.threads + 2 : 1)),
-          work_(o.threads, {{parse, false}, {take, true}}, this, slots())
+          batches_(slots_for(o.threads)),
+          work_(o.threads, {{parse, false}, {take, true}}, this, slots_of(batches_))
     {
         for (record_batch &b : batches_)
             b.circles = circles, b.size = o.batch_size ? o.batch_size : record_batch::SIZE;
@@ -622,13 +622,6 @@ public:
     long cl_records() const { return cl_records_; } // in the pieces taken
 
 private:
-    std::vector<void *> slots()
-    {
-        std::vector<void *> s;
-        for (record_batch &b : batches_)
-            s.push_back(&b);
-        return s;
-    }
     static void parse(void *owner, void *item)
     {
         const read_ahead &a = *static_cast<read_ahead *>(owner);
