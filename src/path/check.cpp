@@ -72,10 +72,11 @@ class checker {
 public:
     // place: where the tip is followed, or null; copy: the linearized
     // copy to write, or null.
-    checker(const check_options &options, std::FILE *err, std::FILE *csv, check_mode mode, path_plan *plan,
+    // walk: the poses a plan settled, when following.
+    checker(const check_options &options, std::FILE *err, std::FILE *csv, check_mode mode, plan_walk *walk,
             const placement *place, double tolerance, cl_copy *copy)
         : options_(options), machine_(*options.target), err_(err), csv_(csv, options.digits), mode_(mode),
-          plan_(plan), pose_(options.from), pole_(pole_axis(machine_)), place_(place), copy_(copy)
+          walk_(walk), pose_(options.from), pole_(pole_axis(machine_)), place_(place), copy_(copy)
     {
         if (place && mode != SURVEY)
             tips_.reset(new tip_follow(machine_, *place, tolerance, options.tcp));
@@ -92,6 +93,7 @@ public:
     {
         std::size_t text = 0;
         whole_batch_ = nullptr; // deviations ahead run within a batch
+        survey_moves_ = b.moves.get();
         for (std::size_t n = 0; n < b.entries.size(); ++n) {
             const record_batch::entry &e = b.entries[n];
             const int ahead = n < b.started.size() ? b.started[n] : int{record_batch::NOT_AHEAD};
@@ -99,6 +101,8 @@ public:
             listed_ = ahead == record_batch::LISTED ? &b.lists[b.ahead[n]] : nullptr;
             listed_poses_ = listed_ ? b.poses.data() + listed_->first : nullptr;
             listed_whole_ = listed_ && !b.whole.empty() ? b.whole.data() + listed_->first : nullptr;
+            const unsigned planned = n < b.candidates_at.size() ? b.candidates_at[n] : record_batch::NO_CANDIDATES;
+            plan_ahead_ = planned != record_batch::NO_CANDIDATES ? &b.plan_answers[planned] : nullptr;
             batch_ = &b, entry_ = n;
             switch (e.kind) {
             case RAPID_RECORD: rapid_next_ = true; break;
@@ -126,7 +130,9 @@ public:
     // tip of each pose it chooses among is put ahead, or null: not on one
     // or two threads, where working out the chosen pose's alone, in
     // order, was measured quicker.
-    bool choice_only() const { return mode_ == NEAREST; }
+    bool choice_only() const { return mode_ != FOLLOW; }
+    // Whether a plan's candidates are wanted of each move.
+    bool plan_candidates() const { return mode_ == SURVEY; }
     const placement *placed_ahead() const
     {
         return mode_ == NEAREST && tips_ && options_.threads > 2 ? place_ : nullptr;
@@ -191,8 +197,14 @@ private:
         arc_next_ = false;
         const vec3 tip = fault ? vec3{NAN, NAN, NAN} : vec3{numbers[0], numbers[1], numbers[2]};
         decide(line, rapid, fault, numbers, place_ ? &tip : nullptr, arc);
-        if (feed_)
-            feed_->add(line, rapid, fault, axis_, file_index_, full_, candidates_, place_ ? &tip : nullptr, arc);
+        if (!feed_)
+            return;
+        if (plan_ahead_)
+            feed_->add(*survey_moves_, line, rapid, fault, axis_, file_index_, *plan_ahead_,
+                       batch_->plan_poses.data() + plan_ahead_->first, place_ ? &tip : nullptr, arc);
+        else
+            feed_->add(*survey_moves_, line, rapid, fault, axis_, file_index_, move_batch::answer_of(full_, candidates_),
+                       candidates_.poses, place_ ? &tip : nullptr, arc);
     }
 
     // A block of an NC program: its angles as written, and the tip they
@@ -258,9 +270,11 @@ private:
                 const arc_record *arc)
     {
         chosen_whole_ = nullptr, deviation_ahead_ = nullptr;
+        // The plan's candidates, unless the batch has them.
+        const bool wanted = mode_ == FOLLOW || (mode_ == SURVEY && !plan_ahead_);
         // Listed ahead, on the axis in force, when the batch knew it: the
         // choice alone is left.
-        if (!fault && listed_) {
+        if (!fault && listed_ && !wanted) {
             const int nearest = nearest_pose(listed_poses_, listed_->count, pose_);
             full_.status = listed_->status, full_.direction = listed_->direction, full_.solution_count = 0;
             full_.chosen = nearest >= 0 ? listed_poses_[nearest] : angle_pair{NAN, NAN};
@@ -276,15 +290,15 @@ private:
             }
             cached_ = false;
             // A move that keeps the axis and the pose gets the same answer.
-        } else if (!fault && (!cached_ || axis_.i != cached_axis_.i || axis_.j != cached_axis_.j ||
-                       axis_.k != cached_axis_.k || pose_.first != cached_pose_.first ||
-                       pose_.second != cached_pose_.second)) {
+        } else if (!fault && (!cached_ || (wanted && !cached_candidates_) || axis_.i != cached_axis_.i ||
+                              axis_.j != cached_axis_.j || axis_.k != cached_axis_.k ||
+                              pose_.first != cached_pose_.first || pose_.second != cached_pose_.second)) {
             // Begun ahead, on the axis in force, when the batch knew it.
-            full_ = begun_ ? inverse_finish(machine_, *begun_, pose_, mode_ == NEAREST ? nullptr : &more_)
-                           : inverse(machine_, axis_, pose_, mode_ == NEAREST ? nullptr : &more_);
-            if (mode_ != NEAREST)
+            full_ = begun_ ? inverse_finish(machine_, *begun_, pose_, wanted ? &more_ : nullptr)
+                           : inverse(machine_, axis_, pose_, wanted ? &more_ : nullptr);
+            if (wanted)
                 candidates_of(machine_, full_, more_, false, candidates_);
-            cached_ = true, cached_axis_ = axis_, cached_pose_ = pose_;
+            cached_ = true, cached_candidates_ = wanted, cached_axis_ = axis_, cached_pose_ = pose_;
         }
         plan_move move = candidates_.move();
         move.rapid = rapid;
@@ -312,7 +326,7 @@ private:
         }
         move_answer a = {full_.status, full_.direction, full_.chosen};
         if (mode_ == FOLLOW && move.count > 0)
-            a.chosen = plan_->next(move);
+            a.chosen = walk_->next(move);
         const bool has_angles = a.status != INVERSE_ERROR && a.status != INVERSE_UNREACHABLE;
         double step = NAN;
         jump_cause cause = NO_JUMP;
@@ -466,8 +480,10 @@ private:
     std::FILE *err_;
     out_buffer csv_;
     check_mode mode_;
-    path_plan *plan_;
+    plan_walk *walk_;
     plan_feed *feed_ = nullptr;
+    move_batch *survey_moves_ = nullptr; // of the batch taken: the survey's for its plan
+    const move_batch::answer *plan_ahead_ = nullptr; // of the move taken, when worked out ahead
     std::unique_ptr<tip_follow> tips_;
     std::vector<split_point> split_;
     bool arc_next_ = false; // the next move is an arc about arc_
@@ -499,7 +515,7 @@ private:
     const placement *place_;
     cl_copy *copy_;
 
-    bool cached_ = false;
+    bool cached_ = false, cached_candidates_ = false;
     direction_cosines cached_axis_ = {};
     angle_pair cached_pose_ = {};
     inverse_answer full_ = {};
@@ -596,12 +612,13 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files, co
 class read_ahead {
 public:
     // circles: CIRCLE records are read, for the tip; m: the machine whose
-    // inverse is begun ahead, or null.
+    // inverse is begun ahead, or null; planning: the plan a survey's moves
+    // go into, their steps worked out ahead, or null.
     read_ahead(checker &check, progress_line &progress, long long done, bool circles, const check_options &o,
-               const machine_record *m)
-        : check_(check), progress_(progress), done_(done), machine_(m),
+               const machine_record *m, plan_follower *planning = nullptr)
+        : check_(check), progress_(progress), done_(done), machine_(m), planning_(planning),
           batches_(slots_for(o.threads)),
-          work_(o.threads, {{parse, false}, {take, true}}, this, slots_of(batches_))
+          work_(o.threads, stages(planning), this, slots_of(batches_))
     {
         for (record_batch &b : batches_)
             b.circles = circles, b.size = o.batch_size ? o.batch_size : record_batch::SIZE;
@@ -622,26 +639,47 @@ public:
     long cl_records() const { return cl_records_; } // in the pieces taken
 
 private:
+    static std::vector<pipeline::stage> stages(plan_follower *planning)
+    {
+        if (planning)
+            return {{parse, false}, {take, true}, {prepare, false}, {plan, true}};
+        return {{parse, false}, {take, true}};
+    }
     static void parse(void *owner, void *item)
     {
         const read_ahead &a = *static_cast<read_ahead *>(owner);
         static_cast<record_batch *>(item)->parse(a.machine_, a.check_.choice_only(), a.check_.placed_ahead(),
-                                                 a.check_.deviation_within());
+                                                 a.check_.deviation_within(), a.check_.plan_candidates());
     }
     static void take(void *owner, void *item)
     {
         read_ahead &a = *static_cast<read_ahead *>(owner);
         record_batch &b = *static_cast<record_batch *>(item);
+        if (a.planning_) {
+            b.moves.reset(new move_batch);
+            b.moves->reserve(b.entries.size(), b.plan_poses.size() + 4 * MAX_SOLUTIONS);
+        }
         b.renumber(a.lines_);
         a.lines_ += b.piece_lines;
         a.check_.take(b, [&a, &b] { a.progress_.tick(a.done_ + b.bytes, a.check_.moves()); });
         a.cl_records_ += b.cl_records;
+    }
+    static void prepare(void *owner, void *item)
+    {
+        static_cast<record_batch *>(item)->moves->prepare(static_cast<read_ahead *>(owner)->planning_->plan());
+    }
+    static void plan(void *owner, void *item)
+    {
+        record_batch &b = *static_cast<record_batch *>(item);
+        if (b.moves->size() > 0)
+            static_cast<read_ahead *>(owner)->planning_->take(std::move(b.moves));
     }
 
     checker &check_;
     progress_line &progress_;
     const long long done_; // bytes of the files before
     const machine_record *machine_;
+    plan_follower *planning_;
     std::vector<record_batch> batches_;
     pipeline work_; // after the batches: they outlive its threads
     record_batch *filling_;
@@ -911,7 +949,7 @@ int run_check(const check_options &given, const std::vector<const char *> &files
 
     progress_line progress(options.progress, err, options.plan && options.csv_path ? 2 * total : total);
     long long done = 0;
-    const auto read_all = [&](checker &check) {
+    const auto read_all = [&](checker &check, plan_follower *planning) {
         for (std::size_t n = 0; n < names.size(); ++n) {
             std::FILE *in = opened(n);
             if (!in) {
@@ -936,7 +974,7 @@ int run_check(const check_options &given, const std::vector<const char *> &files
             cl_chunks chunks(in, heads[n], options.batch_size ? options.batch_size : PIECE,
                              options.batch_size ? 64 : LONGEST_LINE);
             heads[n].clear();
-            read_ahead taking(check, progress, done, followed != nullptr, options, options.target);
+            read_ahead taking(check, progress, done, followed != nullptr, options, options.target, planning);
             record_batch *filling = &taking.filling();
             cl_chunks::result cut;
             while ((cut = chunks.next(filling->piece)) == cl_chunks::PIECE) {
@@ -987,26 +1025,26 @@ int run_check(const check_options &given, const std::vector<const char *> &files
     if (followed)
         plan.follow_tip(followed);
     const bool again = options.plan && options.csv_path;
-    checker survey(options, again ? nullptr : err, nullptr, SURVEY, &plan, followed, tolerance, nullptr);
-    checker check(options, options.plan && !again ? nullptr : err, csv, options.plan ? FOLLOW : NEAREST, &plan,
+    plan_walk walk(plan, options.from_given ? &options.from : nullptr);
+    checker survey(options, again ? nullptr : err, nullptr, SURVEY, nullptr, followed, tolerance, nullptr);
+    checker check(options, options.plan && !again ? nullptr : err, csv, options.plan ? FOLLOW : NEAREST, &walk,
                   followed, tolerance, copy.get());
     const auto follow = [](void *owner, const move_batch &b, std::size_t n, int file, const char *fault) {
         static_cast<checker *>(owner)->follow(b, n, file, fault);
     };
-    plan_follower follower(*options.target, plan, again ? nullptr : +follow, &check, options.threads > 1);
+    plan_follower follower(*options.target, plan, walk, again ? nullptr : +follow, &check, options.threads > 1);
     int status = EXIT_FINE;
     if (options.plan) {
-        plan_feed feed(follower, options.threads > 1);
+        plan_feed feed;
         survey.feed(&feed);
-        status = read_all(survey);
-        feed.finish();
+        status = read_all(survey, &follower);
         if (status == EXIT_FINE)
             follower.finish();
         if (!again)
             check.operations_of(survey);
     }
     if (status == EXIT_FINE && (again || !options.plan))
-        status = read_all(check);
+        status = read_all(check, nullptr);
     close_kept();
     progress.clear();
     if (csv) {

@@ -109,19 +109,33 @@ inline bool path_plan::beyond_slides(const plan_move &move, angle_pair pose) con
     return place_ && move.tip && linear_excess(*place_, position_of(m_, *place_, *move.tip, pose), over);
 }
 
+plan_step path_plan::step_between(angle_pair from, angle_pair to) const
+{
+    const auto turned = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? 0 : std::fabs(b - a); };
+    const double first = turned(from.first, to.first), second = turned(from.second, to.second);
+    const bool started = !std::isnan(from.first) || !std::isnan(from.second);
+    return {first + second, started && (first > max_step_ || second > max_step_)};
+}
+
+namespace {
+
+inline plan_cost stepped(const plan_cost &from, const plan_step &s, bool outside, bool rapid)
+{
+    plan_cost c = from;
+    c.outside += outside;
+    if (!rapid) {
+        c.jumps += s.jump;
+        c.feed_travel += s.turned;
+    }
+    c.travel += s.turned;
+    return c;
+}
+
+} // namespace
+
 inline plan_cost path_plan::step(const state &from, angle_pair to, const plan_move &move, bool beyond) const
 {
-    plan_cost c = from.cost;
-    const auto turned = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? 0 : std::fabs(b - a); };
-    const double first = turned(from.pose.first, to.first), second = turned(from.pose.second, to.second);
-    const bool started = !std::isnan(from.pose.first) || !std::isnan(from.pose.second);
-    c.outside += move.outside || beyond;
-    if (!move.rapid) {
-        c.jumps += started && (first > max_step_ || second > max_step_);
-        c.feed_travel += first + second;
-    }
-    c.travel += first + second;
-    return c;
+    return stepped(from.cost, step_between(from.pose, to), move.outside || beyond, move.rapid);
 }
 
 inline bool path_plan::first_of_two(const plan_cost &a, const plan_cost &b) const
@@ -146,6 +160,10 @@ void path_plan::add(const plan_move &given)
     move.rapid = move.rapid || (has_from_ && added_ == 0);
     const int xf = 1 - m_.acting_first;
     now_.clear();
+    if (move.steps && !move.pole && own_poses() && before_.size() == static_cast<std::size_t>(move.steps_from)) {
+        add_own(move);
+        return;
+    }
     std::uint8_t links[2 * MOST_STATES];
     // State s of this move, reached from state p before by candidate k.
     const auto keep = [&](std::size_t s, int p, int k, angle_pair pose, const plan_cost &cost) {
@@ -190,6 +208,13 @@ void path_plan::add(const plan_move &given)
         if (now_.size() < MOST_STATES)
             keep(now_.size(), best, k, best_pose, best_cost);
     }
+    added(links);
+}
+
+// The states of the move just worked out, and what settles with them.
+void path_plan::added(const std::uint8_t *links)
+{
+    const int xf = 1 - m_.acting_first;
     counts_.push_back(static_cast<std::uint8_t>(now_.size()));
     links_.insert(links_.end(), links, links + 2 * now_.size());
     before_.swap(now_);
@@ -208,6 +233,53 @@ void path_plan::add(const plan_move &given)
         }
     }
     mark();
+}
+
+// Each candidate a state of its own, its pose its own; the steps to it
+// from the states before worked out ahead.
+void path_plan::add_own(const plan_move &move)
+{
+    const int xf = 1 - m_.acting_first;
+    const std::size_t befores = before_.size();
+    std::uint8_t links[2 * MOST_STATES];
+    for (int k = 0; k < move.count && k < MOST_STATES; ++k) {
+        const angle_pair pose = move.poses[k];
+        const bool outside = move.outside || beyond_slides(move, pose);
+        const plan_step *steps = move.steps + static_cast<std::size_t>(k) * befores;
+        // As stepped() and first_of_two(), unrolled: the outside moves a
+        // candidate adds are the same from every state.
+        std::size_t best = 0;
+        plan_cost best_cost;
+        for (std::size_t p = 0; p < befores; ++p) {
+            const plan_cost &c = before_[p].cost;
+            const plan_step &st = steps[p];
+            const long jumps = move.rapid ? c.jumps : c.jumps + st.jump;
+            const double feed = move.rapid ? c.feed_travel : c.feed_travel + st.turned;
+            const double travel = c.travel + st.turned;
+            if (p > 0) {
+                if (c.outside != best_cost.outside) {
+                    if (c.outside > best_cost.outside)
+                        continue;
+                } else if (jumps != best_cost.jumps) {
+                    if (jumps > best_cost.jumps)
+                        continue;
+                } else if (std::fabs(feed - best_cost.feed_travel) > TRAVEL_TIE) {
+                    if (!(feed < best_cost.feed_travel))
+                        continue;
+                } else if (!(travel < best_cost.travel - TRAVEL_TIE))
+                    continue;
+            }
+            best = p, best_cost = {c.outside, jumps, feed, travel};
+        }
+        best_cost.outside += outside;
+        const state &from = before_[best];
+        const double free = std::isnan(field(from.pose, xf)) && !std::isnan(field(pose, xf)) ? field(pose, xf)
+                                                                                               : from.start_free;
+        links[2 * k] = static_cast<std::uint8_t>(best);
+        links[2 * k + 1] = static_cast<std::uint8_t>(k);
+        now_.push_back({pose, best_cost, free, from.anchor});
+    }
+    added(links);
 }
 
 void path_plan::mark()
@@ -258,13 +330,25 @@ void path_plan::finish()
     has_mark_ = false;
 }
 
-angle_pair path_plan::next(const plan_move &move)
+angle_pair path_plan::walked(const plan_move &move, int k, angle_pair before, double start_free) const
 {
-    angle_pair pose = realize(move, chosen_[taken_++ - chosen_from_], last_);
+    angle_pair pose = realize(move, k, before);
     // The leading poles take the free angle of the first move that fixes it.
     const int xf = 1 - m_.acting_first;
     if (std::isnan(field(pose, xf)))
-        field(pose, xf) = std::isnan(start_free_) ? 0 : start_free_;
-    last_ = pose;
+        field(pose, xf) = std::isnan(start_free) ? 0 : start_free;
     return pose;
+}
+
+angle_pair path_plan::next(const plan_move &move)
+{
+    return last_ = walked(move, chosen_[taken_++ - chosen_from_], last_, start_free_);
+}
+
+void path_plan::hand_settled(std::vector<std::uint8_t> &chosen)
+{
+    const std::size_t from = taken_ - chosen_from_;
+    chosen.insert(chosen.end(), chosen_.begin() + static_cast<long>(from), chosen_.end());
+    chosen_.clear();
+    taken_ = chosen_from_ = settled_;
 }

@@ -20,6 +20,13 @@
 
 #include "geometry/pose.h"
 
+// From one pose to the next: the degrees both axes turn, and whether
+// either turns more than the step (from a pose with angles).
+struct plan_step {
+    double turned;
+    bool jump;
+};
+
 struct plan_move {
     const angle_pair *poses; // candidates, in the inverse's order
     int count;               // 0: a move without angles, left out
@@ -27,6 +34,11 @@ struct plan_move {
     bool pole;               // the x angle is free: it keeps the one before
     bool rapid;
     const vec3 *tip = nullptr; // where the tip is, when the slides' travel counts
+    // Worked out ahead, where every pose is a candidate's own: per
+    // candidate, the step from each of the steps_from candidates of the
+    // move added before; null when not.
+    const plan_step *steps = nullptr;
+    int steps_from = 0;
 };
 
 // The candidates of a move, from its inverse answer.
@@ -61,6 +73,19 @@ public:
     std::size_t settled() const { return settled_; }
     // Move by move as added, of the settled ones: the chosen pose.
     angle_pair next(const plan_move &move);
+    // The candidates chosen of the settled moves not yet taken, appended to
+    // chosen and taken, for a plan_walk on another thread; with what the
+    // free angle of leading poles becomes.
+    void hand_settled(std::vector<std::uint8_t> &chosen);
+    double start_free() const { return start_free_; }
+
+    // Whether every candidate's pose is its own, whatever the pose before:
+    // no axis continues from it. Then steps may be worked out ahead.
+    bool own_poses() const { return !continuing_[0] && !continuing_[1]; }
+    plan_step step_between(angle_pair from, angle_pair to) const;
+    // The pose candidate k of a move takes after the pose before, the free
+    // angle of leading poles given.
+    angle_pair walked(const plan_move &move, int k, angle_pair before, double start_free) const;
 
 private:
     static constexpr int MOST_STATES = 255;
@@ -76,6 +101,8 @@ private:
     // Whether the slides run past their travel at this pose of the move.
     bool beyond_slides(const plan_move &move, angle_pair pose) const;
     plan_cost step(const state &from, angle_pair to, const plan_move &move, bool beyond) const;
+    void add_own(const plan_move &move); // with its steps worked out ahead
+    void added(const std::uint8_t *links);
     bool first_of_two(const plan_cost &a, const plan_cost &b) const;
 
     const machine_record &m_;
@@ -95,10 +122,38 @@ private:
     std::size_t marked_ = 0, marked_links_ = 0;
     std::vector<state> marked_states_;
     bool has_mark_ = false;
-    // The candidate chosen for each settled move not yet taken by next().
+    // The candidate chosen for each settled move not yet taken.
     std::vector<std::uint8_t> chosen_;
     std::size_t taken_ = 0, chosen_from_ = 0;
     plan_cost best_;
+    double start_free_ = NAN;
+    angle_pair last_;
+};
+
+// The poses of settled moves, taken in order from their candidates chosen,
+// on a thread apart from the plan's.
+class plan_walk {
+public:
+    plan_walk(const path_plan &plan, const angle_pair *from) : plan_(plan), last_(from ? *from : angle_pair{NAN, NAN}) {}
+    // The candidates chosen handed by the plan, and its free angle.
+    void settled(const std::vector<std::uint8_t> &chosen, double start_free)
+    {
+        if (at_ > 4096 && 2 * at_ > chosen_.size())
+            chosen_.erase(chosen_.begin(), chosen_.begin() + static_cast<long>(at_)), at_ = 0;
+        chosen_.insert(chosen_.end(), chosen.begin(), chosen.end());
+        start_free_ = start_free;
+    }
+    // Whether a settled move is left to take.
+    bool any() const { return at_ < chosen_.size(); }
+    angle_pair next(const plan_move &move)
+    {
+        return last_ = plan_.walked(move, chosen_[at_++], last_, start_free_);
+    }
+
+private:
+    const path_plan &plan_;
+    std::vector<std::uint8_t> chosen_;
+    std::size_t at_ = 0;
     double start_free_ = NAN;
     angle_pair last_;
 };

@@ -82,7 +82,7 @@ void record_batch::add_raw(const cl_record &r)
     raw.push_back(w);
 }
 
-void record_batch::parse(const machine_record *m, bool list, const placement *place, double within)
+void record_batch::parse(const machine_record *m, bool list, const placement *place, double within, bool candidates)
 {
     if (!piece.empty()) {
         cl_reader reader{std::string_view(piece)};
@@ -106,6 +106,8 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
     // The axis in force is known from the batch's first move with one on.
     started.assign(entries.size(), NOT_AHEAD);
     ahead.resize(entries.size());
+    if (candidates)
+        candidates_at.assign(entries.size(), NO_CANDIDATES);
     bool known = false;
     vec3 axis = {};
     std::size_t previous = entries.size(); // the move entry before
@@ -122,6 +124,16 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
         if (!known)
             continue;
         const inverse_start start = inverse_begin(*m, axis);
+        if (candidates) {
+            candidate_poses more;
+            const inverse_answer a = inverse_finish(*m, start, {NAN, NAN}, &more);
+            move_candidates c;
+            candidates_of(*m, a, more, false, c);
+            candidates_at[n] = static_cast<unsigned>(plan_answers.size());
+            plan_answers.push_back(move_batch::answer_of(a, c));
+            plan_answers.back().first = static_cast<std::uint32_t>(plan_poses.size());
+            plan_poses.insert(plan_poses.end(), c.poses, c.poses + c.count);
+        }
         angle_pair listed_poses[MAX_SOLUTIONS];
         inverse_status status;
         const int count = list ? inverse_listed(*m, start, listed_poses, status) : -1;

@@ -2,6 +2,7 @@
 // parsed: what a record needs of its text is kept.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "geometry/pose.h"
 #include "nc/nc_reader.h"
 #include "path/cl_reader.h"
+#include "path/move_batch.h"
 
 enum { NC_TCP = 1, NC_ARC = 2 };
 
@@ -87,6 +89,14 @@ struct alignas(64) record_batch {
     std::vector<angle_pair> poses;
     std::vector<whole_pose> whole; // beside poses, when the tip is followed
     std::vector<deviation_ahead> deviations;
+    // Per entry, for a plan's survey, when the axis in force is known
+    // within the batch: at candidates_at, its answer and the plan's
+    // candidates, which do not hang on the pose before.
+    static constexpr unsigned NO_CANDIDATES = ~0u;
+    std::vector<unsigned> candidates_at;
+    std::vector<move_batch::answer> plan_answers;
+    std::vector<angle_pair> plan_poses;
+    std::unique_ptr<move_batch> moves; // the survey's, handed to the plan
 
     record_batch() { entries.reserve(SIZE); }
     bool full() const { return entries.size() + raw.size() >= size || raw_text.size() >= (1u << 20); }
@@ -97,12 +107,13 @@ struct alignas(64) record_batch {
     // whose inverse is begun, or null; list: whether the choice alone is
     // wanted of it; place: where the tip of each pose listed is put, or
     // null; within: how exactly the deviations from pose to pose are
-    // worked out, NaN for none.
-    void parse(const machine_record *m, bool list, const placement *place, double within);
+    // worked out, NaN for none; candidates: whether a plan's are wanted.
+    void parse(const machine_record *m, bool list, const placement *place, double within, bool candidates);
     void clear()
     {
         entries.clear(), texts.clear(), raw.clear(), raw_text.clear(), piece.clear(), piece_lines = 0, cl_records = 0;
         started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear(), whole.clear(), deviations.clear();
+        candidates_at.clear(), plan_answers.clear(), plan_poses.clear(), moves.reset();
     }
 };
 

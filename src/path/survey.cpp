@@ -52,24 +52,69 @@ void move_batch::solve(const machine_record &m, std::size_t from, std::size_t to
     }
 }
 
+void move_batch::prepare(const path_plan &plan)
+{
+    if (!plan.own_poses())
+        return;
+    steps_at.assign(size(), {0, 0});
+    std::size_t before = size(); // the planned move before
+    for (std::size_t n = 0; n < size(); ++n) {
+        if (!planned(n))
+            continue;
+        const answer &to = answers[n];
+        if (before < size() && !to.pole && !answers[before].pole) {
+            const answer &from = answers[before];
+            steps_at[n] = {static_cast<std::uint32_t>(steps.size()), from.count};
+            for (int k = 0; k < to.count; ++k)
+                for (int p = 0; p < from.count; ++p)
+                    steps.push_back(plan.step_between(poses[from.first + static_cast<unsigned>(p)],
+                                                      poses[to.first + static_cast<unsigned>(k)]));
+        }
+        before = n;
+    }
+}
+
 void plan_follower::take(std::unique_ptr<move_batch> batch)
 {
     for (std::size_t n = 0; n < batch->size(); ++n)
         if (batch->planned(n))
             plan_.add(batch->candidates(n));
-    if (!follow_)
-        return;
-    if (waiting_.size() >= KEPT)
-        batch->drop_answers();
-    waiting_.push_back(std::move(batch));
-    follow_settled();
+    batch->drop_steps();
+    if (follow_)
+        hand(std::move(batch));
 }
 
 void plan_follower::finish()
 {
     plan_.finish();
-    if (follow_)
-        follow_settled();
+    if (follow_) {
+        hand(nullptr);
+        relay_.end();
+        return;
+    }
+    std::vector<std::uint8_t> chosen; // for the files read again
+    plan_.hand_settled(chosen);
+    walk_.settled(chosen, plan_.start_free());
+}
+
+void plan_follower::hand(std::unique_ptr<move_batch> batch)
+{
+    handed *h = new handed{std::move(batch), {}, plan_.start_free()};
+    plan_.hand_settled(h->chosen);
+    relay_.hand(h);
+}
+
+void plan_follower::followed(void *owner, void *item)
+{
+    plan_follower &f = *static_cast<plan_follower *>(owner);
+    const std::unique_ptr<handed> h(static_cast<handed *>(item));
+    f.walk_.settled(h->chosen, h->start_free);
+    if (h->batch) {
+        if (f.waiting_.size() >= KEPT)
+            h->batch->drop_answers();
+        f.waiting_.push_back(std::move(h->batch));
+    }
+    f.follow_settled();
 }
 
 void plan_follower::follow_settled()
@@ -79,10 +124,8 @@ void plan_follower::follow_settled()
         if (b.answers.empty())
             b.solve(machine_, threaded_);
         for (; at_ < b.size(); ++at_) {
-            const bool planned = b.planned(at_);
-            if (planned && plan_.settled() <= taken_)
+            if (b.planned(at_) && !walk_.any())
                 return;
-            taken_ += planned;
             if (file_at_ < b.files.size() && b.files[file_at_].first == at_)
                 file_ = b.files[file_at_++].second;
             const char *fault = nullptr;
@@ -93,16 +136,4 @@ void plan_follower::follow_settled()
         waiting_.pop_front();
         at_ = file_at_ = fault_at_ = 0;
     }
-}
-
-void plan_feed::finish()
-{
-    relay_.end();
-    if (batch_->size() > 0)
-        follower_.take(std::move(batch_));
-}
-
-void plan_feed::take(void *owner, void *item)
-{
-    static_cast<plan_feed *>(owner)->follower_.take(std::unique_ptr<move_batch>(static_cast<move_batch *>(item)));
 }
