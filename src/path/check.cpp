@@ -126,13 +126,13 @@ public:
     }
 
     long moves() const { return moves_; }
-    // Whether the choice alone is wanted of a move's inverse; where the
-    // tip of each pose it chooses among is put ahead, or null: not on one
-    // or two threads, where working out the chosen pose's alone, in
-    // order, was measured quicker.
-    bool choice_only() const { return mode_ != FOLLOW; }
-    // Whether a plan's candidates are wanted of each move.
-    bool plan_candidates() const { return mode_ == SURVEY; }
+    // Whether the choice alone is wanted of a move's inverse (a survey's
+    // with the plan's candidates); where the tip of each pose it chooses
+    // among is put ahead, or null. Neither is done ahead for a survey or
+    // the tip on one or two threads, where working them out in order was
+    // measured quicker.
+    bool choice_only() const { return mode_ == NEAREST || plan_candidates(); }
+    bool plan_candidates() const { return mode_ == SURVEY && options_.threads > 2; }
     const placement *placed_ahead() const
     {
         return mode_ == NEAREST && tips_ && options_.threads > 2 ? place_ : nullptr;
@@ -618,7 +618,7 @@ public:
                const machine_record *m, plan_follower *planning = nullptr)
         : check_(check), progress_(progress), done_(done), machine_(m), planning_(planning),
           batches_(slots_for(o.threads)),
-          work_(o.threads, stages(planning), this, slots_of(batches_))
+          work_(o.threads, stages(planning, o.threads), this, slots_of(batches_))
     {
         for (record_batch &b : batches_)
             b.circles = circles, b.size = o.batch_size ? o.batch_size : record_batch::SIZE;
@@ -639,10 +639,14 @@ public:
     long cl_records() const { return cl_records_; } // in the pieces taken
 
 private:
-    static std::vector<pipeline::stage> stages(plan_follower *planning)
+    // The plan's steps are worked out ahead from three threads, as its
+    // candidates are.
+    static std::vector<pipeline::stage> stages(plan_follower *planning, int threads)
     {
-        if (planning)
+        if (planning && threads > 2)
             return {{parse, false}, {take, true}, {prepare, false}, {plan, true}};
+        if (planning)
+            return {{parse, false}, {take, true}, {plan, true}};
         return {{parse, false}, {take, true}};
     }
     static void parse(void *owner, void *item)
@@ -1032,7 +1036,7 @@ int run_check(const check_options &given, const std::vector<const char *> &files
     const auto follow = [](void *owner, const move_batch &b, std::size_t n, int file, const char *fault) {
         static_cast<checker *>(owner)->follow(b, n, file, fault);
     };
-    plan_follower follower(*options.target, plan, walk, again ? nullptr : +follow, &check, options.threads > 1);
+    plan_follower follower(*options.target, plan, walk, again ? nullptr : +follow, &check, options.threads);
     int status = EXIT_FINE;
     if (options.plan) {
         plan_feed feed;

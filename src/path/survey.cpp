@@ -76,44 +76,45 @@ void move_batch::prepare(const path_plan &plan)
 
 void plan_follower::take(std::unique_ptr<move_batch> batch)
 {
-    for (std::size_t n = 0; n < batch->size(); ++n)
-        if (batch->planned(n))
-            plan_.add(batch->candidates(n));
-    batch->drop_steps();
-    if (follow_)
-        hand(std::move(batch));
+    if (!follow_) {
+        add(*batch);
+        return;
+    }
+    handed *h = new handed{std::move(batch), {}, NAN, !together_};
+    if (h->planned)
+        add(*h->batch), plan_.hand_settled(h->chosen), h->start_free = plan_.start_free();
+    relay_.hand(h);
+}
+
+void plan_follower::add(move_batch &b)
+{
+    for (std::size_t n = 0; n < b.size(); ++n)
+        if (b.planned(n))
+            plan_.add(b.candidates(n));
+    b.drop_steps();
 }
 
 void plan_follower::finish()
 {
+    relay_.end();
     plan_.finish();
-    if (follow_) {
-        hand(nullptr);
-        relay_.end();
-        return;
-    }
-    std::vector<std::uint8_t> chosen; // for the files read again
+    std::vector<std::uint8_t> chosen;
     plan_.hand_settled(chosen);
     walk_.settled(chosen, plan_.start_free());
-}
-
-void plan_follower::hand(std::unique_ptr<move_batch> batch)
-{
-    handed *h = new handed{std::move(batch), {}, plan_.start_free()};
-    plan_.hand_settled(h->chosen);
-    relay_.hand(h);
+    if (follow_)
+        follow_settled();
 }
 
 void plan_follower::followed(void *owner, void *item)
 {
     plan_follower &f = *static_cast<plan_follower *>(owner);
     const std::unique_ptr<handed> h(static_cast<handed *>(item));
+    if (!h->planned)
+        f.add(*h->batch), f.plan_.hand_settled(h->chosen), h->start_free = f.plan_.start_free();
     f.walk_.settled(h->chosen, h->start_free);
-    if (h->batch) {
-        if (f.waiting_.size() >= KEPT)
-            h->batch->drop_answers();
-        f.waiting_.push_back(std::move(h->batch));
-    }
+    if (f.waiting_.size() >= KEPT)
+        h->batch->drop_answers();
+    f.waiting_.push_back(std::move(h->batch));
     f.follow_settled();
 }
 

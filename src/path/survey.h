@@ -21,7 +21,8 @@ inline constexpr int SHOWN_FAULTS = 3;
 
 // The plan's side: every move of a batch into the plan, in order; then,
 // unless the files are to be read again, each move followed once its pose
-// is settled, on a thread of its own when threaded.
+// is settled, on a thread of its own. On one or two threads the plan and
+// its following share that thread, as was measured quicker there.
 class plan_follower {
 public:
     // KEPT: batches waiting with their answers, beyond which they are dropped.
@@ -29,12 +30,12 @@ public:
 
     // follow: takes move n of a batch, in order, with its file and the
     // reason it could not be read (or null); null: the files are read again.
-    using follow_move = void (*)(void *owner, const move_batch &b, std::size_t n, int file, const char *fault);
     // walk: where the poses settled go, for the check that follows.
+    using follow_move = void (*)(void *owner, const move_batch &b, std::size_t n, int file, const char *fault);
     plan_follower(const machine_record &m, path_plan &plan, plan_walk &walk, follow_move follow, void *owner,
-                  bool threaded)
-        : machine_(m), plan_(plan), follow_(follow), owner_(owner), threaded_(threaded), walk_(walk),
-          relay_(followed, this, threaded && follow)
+                  int threads)
+        : machine_(m), plan_(plan), follow_(follow), owner_(owner), threaded_(threads > 1), together_(threads < 3),
+          walk_(walk), relay_(followed, this, threads > 1 && follow)
     {
     }
     plan_follower(const plan_follower &) = delete;
@@ -46,21 +47,23 @@ public:
     const path_plan &plan() const { return plan_; }
 
 private:
-    // A batch planned, and the candidates chosen since the one before.
+    // A batch handed on to be followed; planned: its moves are in the plan
+    // already, and the candidates chosen since the batch before are these.
     struct handed {
         std::unique_ptr<move_batch> batch;
         std::vector<std::uint8_t> chosen;
         double start_free;
+        bool planned;
     };
+    void add(move_batch &b);
     static void followed(void *owner, void *item);
-    void hand(std::unique_ptr<move_batch> batch);
     void follow_settled();
 
     const machine_record &machine_;
     path_plan &plan_;
     follow_move follow_;
     void *owner_;
-    const bool threaded_;
+    const bool threaded_, together_;
     // On the following thread:
     plan_walk &walk_;
     std::deque<std::unique_ptr<move_batch>> waiting_;
