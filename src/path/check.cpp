@@ -617,7 +617,7 @@ public:
     read_ahead(checker &check, progress_line &progress, long long done, bool circles, const check_options &o,
                const machine_record *m, plan_follower *planning = nullptr)
         : check_(check), progress_(progress), done_(done), machine_(m), planning_(planning),
-          batches_(slots_for(o.threads)),
+          batches_(slots(planning, o.threads)),
           work_(o.threads, stages(planning, o.threads), this, slots_of(batches_))
     {
         for (record_batch &b : batches_)
@@ -639,6 +639,12 @@ public:
     long cl_records() const { return cl_records_; } // in the pieces taken
 
 private:
+    // A plan's ordered stage is the slowest: more batches than one a
+    // thread and two would only wait for it, holding their memory.
+    static std::size_t slots(plan_follower *planning, int threads)
+    {
+        return planning && threads > 2 ? static_cast<std::size_t>(threads) + 2 : slots_for(threads);
+    }
     // The plan's steps are worked out ahead from three threads, as its
     // candidates are.
     static std::vector<pipeline::stage> stages(plan_follower *planning, int threads)
