@@ -156,18 +156,6 @@ whole_pose pose_for(const machine_record &m, const placement &p, const vec3 &tip
     return {position, angles, tip, reach_of(m, p, position, w)};
 }
 
-bool linear_excess(const placement &p, const vec3 &position, double (&over)[3])
-{
-    const double v[3] = {position.i, position.j, position.k};
-    bool any = false;
-    for (int a = 0; a < 3; ++a) {
-        const linear_travel &l = p.linear[a];
-        over[a] = !l.bounded ? 0 : v[a] < l.lower ? v[a] - l.lower : v[a] > l.upper ? v[a] - l.upper : 0;
-        any = any || over[a] != 0 || std::isnan(v[a]);
-    }
-    return any;
-}
-
 double deviation(const machine_record &m, const placement &p, const whole_pose &from, const whole_pose &to,
                  double within, double enough, long *spent)
 {

@@ -44,8 +44,19 @@ vec3 tip_of(const machine_record &m, const placement &p, const vec3 &position, a
 vec3 position_of(const machine_record &m, const placement &p, const vec3 &tip, angle_pair angles);
 
 // How far each coordinate of a position lies beyond its travel, signed
-// (below the lower bound negative); 0 inside. Whether any does.
-bool linear_excess(const placement &p, const vec3 &position, double (&over)[3]);
+// (below the lower bound negative); 0 inside. Whether any does. Inline:
+// a check asks it of every move, in order.
+inline bool linear_excess(const placement &p, const vec3 &position, double (&over)[3])
+{
+    const double v[3] = {position.i, position.j, position.k};
+    bool any = false;
+    for (int a = 0; a < 3; ++a) {
+        const linear_travel &l = p.linear[a];
+        over[a] = !l.bounded ? 0 : v[a] < l.lower ? v[a] - l.lower : v[a] > l.upper ? v[a] - l.upper : 0;
+        any = any || over[a] != 0 || std::isnan(v[a]);
+    }
+    return any;
+}
 
 // A whole pose: the machine position and angles, the tip they put in part
 // coordinates, and how far the tip lies from the farther axis point.

@@ -269,7 +269,7 @@ private:
     void decide(long line, bool rapid, const char *fault, const double *numbers, const vec3 *tip,
                 const arc_record *arc)
     {
-        chosen_whole_ = nullptr, deviation_ahead_ = nullptr;
+        chosen_whole_ = nullptr, chosen_over_ = nullptr, deviation_ahead_ = nullptr;
         // The plan's candidates, unless the batch has them.
         const bool wanted = mode_ == FOLLOW || (mode_ == SURVEY && !plan_ahead_);
         // Listed ahead, on the axis in force, when the batch knew it: the
@@ -279,7 +279,8 @@ private:
             full_.status = listed_->status, full_.direction = listed_->direction, full_.solution_count = 0;
             full_.chosen = nearest >= 0 ? listed_poses_[nearest] : angle_pair{NAN, NAN};
             if (listed_whole_ && nearest >= 0)
-                chosen_whole_ = listed_whole_ + nearest, chosen_index_ = nearest;
+                chosen_whole_ = listed_whole_ + nearest, chosen_index_ = nearest,
+                chosen_over_ = batch_->over.data() + listed_->first + nearest;
             // Worked out from the pose the tip holds, to this one.
             if (chosen_whole_ && whole_batch_ == batch_ && whole_entry_ == listed_->previous &&
                 whole_index_ < listed_->deviations_count) {
@@ -360,9 +361,11 @@ private:
         tip_follow::move_result where = {};
         inverse_status status = a.status;
         if (tips_ && has_angles) {
-            const whole_pose before = tips_->before();
+            whole_pose before; // for the copy's split
+            if (copy_)
+                before = tips_->before();
             where = tips_->move(file_index_, line, rapid, *tip, a.chosen, arc, straight_, written_, chosen_whole_,
-                                deviation_ahead_);
+                                deviation_ahead_, chosen_over_);
             whole_batch_ = chosen_whole_ ? batch_ : nullptr, whole_entry_ = entry_, whole_index_ = chosen_index_;
             if (where.outside)
                 status = INVERSE_OUTSIDE;
@@ -504,6 +507,7 @@ private:
     const angle_pair *listed_poses_ = nullptr;
     const whole_pose *listed_whole_ = nullptr; // the tip of each, when followed
     const whole_pose *chosen_whole_ = nullptr; // of the pose chosen
+    const vec3 *chosen_over_ = nullptr;         // and its slides' excess
     const double *deviation_ahead_ = nullptr;  // from the pose before to it
     // The move taken, and the move whose pose worked out ahead the tip
     // holds now: its batch, entry and pose; null when it holds none.

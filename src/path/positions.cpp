@@ -20,11 +20,17 @@ void tip_follow::use(const vec3 &position, double (&over)[3])
 {
     double here[3];
     linear_excess(p_, position, here);
+    tally(position);
+    for (int a = 0; a < 3; ++a)
+        if (std::fabs(here[a]) > std::fabs(over[a]))
+            over[a] = here[a];
+}
+
+void tip_follow::tally(const vec3 &position)
+{
     for (int a = 0; a < 3; ++a) {
         const double v = coordinate(position, a);
         low_[a] = v < low_[a] ? v : low_[a], high_[a] = v > high_[a] ? v : high_[a];
-        if (std::fabs(here[a]) > std::fabs(over[a]))
-            over[a] = here[a];
     }
 }
 
@@ -71,16 +77,22 @@ void tip_follow::arc_extremes(const vec3 &from, const vec3 &to, const arc_record
 
 tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const vec3 &tip, angle_pair angles,
                                          const arc_record *arc, bool straight, const vec3 *position,
-                                         const whole_pose *known, const double *known_deviation)
+                                         const whole_pose *known, const double *known_deviation,
+                                         const vec3 *known_over)
 {
     move_result r;
-    const whole_pose pose = known      ? *known
-                            : position ? pose_at(m_, p_, *position, angles)
-                                       : pose_for(m_, p_, tip, angles);
+    whole_pose worked;
+    const whole_pose &pose = known      ? *known
+                             : position ? (worked = pose_at(m_, p_, *position, angles))
+                                        : (worked = pose_for(m_, p_, tip, angles));
     r.position = pose.position;
     r.deviation = NAN;
-    double over[3] = {};
-    use(r.position, over);
+    double over[3];
+    if (known_over)
+        over[0] = known_over->i, over[1] = known_over->j, over[2] = known_over->k;
+    else
+        linear_excess(p_, r.position, over);
+    tally(r.position);
     if (arc && has_before_)
         arc_extremes(before_.tip, tip, *arc, angles, over);
     r.outside = over[0] != 0 || over[1] != 0 || over[2] != 0;

@@ -32,11 +32,11 @@ public:
     // tip is meant to run on the line (not an arc taken to its end, nor
     // a block under TCPM); position: the machine position as a program
     // wrote it, else worked out from the tip; known: the pose of the tip
-    // at these angles, worked out ahead, or null; and known_deviation, from
-    // the pose before to it.
+    // at these angles, worked out ahead, or null; known_deviation, from
+    // the pose before to it; known_over, its linear_excess().
     move_result move(int file, long line, bool rapid, const vec3 &tip, angle_pair angles, const arc_record *arc,
                      bool straight = true, const vec3 *position = nullptr, const whole_pose *known = nullptr,
-                     const double *known_deviation = nullptr);
+                     const double *known_deviation = nullptr, const vec3 *known_over = nullptr);
     // A move without a pose: the next one has none before it.
     void lost() { has_before_ = false; }
 
@@ -51,7 +51,8 @@ public:
     double tolerance() const { return tolerance_; }
 
 private:
-    void use(const vec3 &position, double (&over)[3]);
+    void use(const vec3 &position, double (&over)[3]); // tallied, over raised to its excess
+    void tally(const vec3 &position);
     void arc_extremes(const vec3 &from, const vec3 &to, const arc_record &arc, angle_pair angles,
                       double (&over)[3]);
 

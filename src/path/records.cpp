@@ -143,8 +143,12 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
                              static_cast<unsigned>(deviations.size()), 0});
             poses.insert(poses.end(), listed_poses, listed_poses + count);
             const vec3 tip = {e.numbers[0], e.numbers[1], e.numbers[2]};
-            for (int x = 0; place && x < count; ++x)
+            for (int x = 0; place && x < count; ++x) {
                 whole.push_back(pose_for(*m, *place, tip, listed_poses[x]));
+                double o[3];
+                linear_excess(*place, whole.back().position, o);
+                over.push_back({o[0], o[1], o[2]});
+            }
             // From each pose the move before may take, to the nearest of these.
             if (!place || std::isnan(within) || before == entries.size() || started[before] != LISTED)
                 continue;

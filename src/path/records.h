@@ -88,6 +88,7 @@ struct alignas(64) record_batch {
     std::vector<listed> lists;
     std::vector<angle_pair> poses;
     std::vector<whole_pose> whole; // beside poses, when the tip is followed
+    std::vector<vec3> over;        // beside whole: its slides' linear_excess()
     std::vector<deviation_ahead> deviations;
     // Per entry, for a plan's survey, when the axis in force is known
     // within the batch: at candidates_at, its answer and the plan's
@@ -112,7 +113,7 @@ struct alignas(64) record_batch {
     void clear()
     {
         entries.clear(), texts.clear(), raw.clear(), raw_text.clear(), piece.clear(), piece_lines = 0, cl_records = 0;
-        started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear(), whole.clear(), deviations.clear();
+        started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear(), whole.clear(), over.clear(), deviations.clear();
         candidates_at.clear(), plan_answers.clear(), plan_poses.clear(), moves.reset();
     }
 };
