@@ -246,32 +246,13 @@ void path_plan::add_own(const plan_move &move)
         const angle_pair pose = move.poses[k];
         const bool outside = move.outside || beyond_slides(move, pose);
         const plan_step *steps = move.steps + static_cast<std::size_t>(k) * befores;
-        // As stepped() and first_of_two(), unrolled: the outside moves a
-        // candidate adds are the same from every state.
         std::size_t best = 0;
-        plan_cost best_cost;
-        for (std::size_t p = 0; p < befores; ++p) {
-            const plan_cost &c = before_[p].cost;
-            const plan_step &st = steps[p];
-            const long jumps = move.rapid ? c.jumps : c.jumps + st.jump;
-            const double feed = move.rapid ? c.feed_travel : c.feed_travel + st.turned;
-            const double travel = c.travel + st.turned;
-            if (p > 0) {
-                if (c.outside != best_cost.outside) {
-                    if (c.outside > best_cost.outside)
-                        continue;
-                } else if (jumps != best_cost.jumps) {
-                    if (jumps > best_cost.jumps)
-                        continue;
-                } else if (std::fabs(feed - best_cost.feed_travel) > TRAVEL_TIE) {
-                    if (!(feed < best_cost.feed_travel))
-                        continue;
-                } else if (!(travel < best_cost.travel - TRAVEL_TIE))
-                    continue;
-            }
-            best = p, best_cost = {c.outside, jumps, feed, travel};
+        plan_cost best_cost = stepped(before_[0].cost, steps[0], outside, move.rapid);
+        for (std::size_t p = 1; p < befores; ++p) {
+            const plan_cost cost = stepped(before_[p].cost, steps[p], outside, move.rapid);
+            if (first_of_two(cost, best_cost))
+                best = p, best_cost = cost;
         }
-        best_cost.outside += outside;
         const state &from = before_[best];
         const double free = std::isnan(field(from.pose, xf)) && !std::isnan(field(pose, xf)) ? field(pose, xf)
                                                                                                : from.start_free;
