@@ -18,7 +18,7 @@ check() {
   code=$?
   err=$(cat "$work/err")
   if [ "$code" != "$status" ]; then
-    echo "FAIL $name: exit $code, wanted $status; stderr: $err"; failures=$((failures + 1)); return
+    echo "FAIL $name: exit $code, wanted $status; stderr: $err; stdout: $out"; failures=$((failures + 1)); return
   fi
   # Under Wine the Windows C library's last digits may differ.
   if [ "$out" != "$expected" ] && ! { [ -n "${TOOLAXIS_UNDER_WINE:-}" ] && python3 "$here/same_text.py" "$expected" "$out"; }; then

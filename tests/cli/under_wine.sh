@@ -13,6 +13,8 @@ export LANG=C.UTF-8 WINEPREFIX=$prefix WINESERVER=$server WINEDEBUG=-all WINEDLL
 cleanup() { "$server" -k >/dev/null 2>&1; rm -rf "$prefix"; }
 trap cleanup EXIT
 "$wine" wineboot -i >/dev/null 2>&1
+# The prefix is ready once every process wineboot started has ended.
+"$server" -w
 "$server" -p
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$exe" >"$prefix/toolaxis"
 chmod +x "$prefix/toolaxis"
