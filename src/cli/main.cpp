@@ -309,6 +309,7 @@ int main(int argc, char **argv)
                                                     : DIALECT_HEIDENHAIN;
         options.tcp = verify_tcp;
         options.threads = threads;
+        options.batch_lines = batch_size;
         return run_verify(options, c.arguments[0].c_str(), c.arguments[1].c_str(), stdout, stderr);
     }
     if (check_command->parsed()) {

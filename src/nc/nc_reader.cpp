@@ -139,21 +139,24 @@ int iso_unit(std::string_view s)
 } // namespace
 
 nc_reader::nc_reader(std::FILE *file, const char (&letters)[2], bool inch, const nc_facts &facts)
-    : lines_(file), letters_{upper(letters[0]), upper(letters[1])}, inch_(inch), dialect_(facts.dialect)
+    : lines_(file ? line_reader(file) : line_reader(std::string_view())), letters_{upper(letters[0]), upper(letters[1])}, inch_(inch), dialect_(facts.dialect)
 {
     unit(facts.unit_found ? facts.inch : inch);
 }
 
-bool nc_reader::fault(nc_block &b, const char *format, ...)
+namespace {
+
+// A fault block: counted as a block of the mode in force.
+void fault(nc_words &w, char (&text)[96], const char *format, ...)
 {
-    // Counted as a block of the mode in force.
-    b.motion = false, b.rapid = rapid_, b.arc = false, b.tcp = tcp_;
+    w.block = w.fault = true;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(b.fault, sizeof b.fault, format, args);
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    return true;
 }
+
+} // namespace
 
 int nc_reader::axis_of(char letter) const
 {
@@ -183,28 +186,67 @@ void nc_reader::set(int axis, double value, bool incremental)
 bool nc_reader::next(nc_block &b)
 {
     std::string_view line;
+    nc_words w;
+    char text[96];
     while (lines_.next(line)) {
-        b.line = lines_.line_number();
-        if (lines_.too_long())
-            return fault(b, "line too long, skipped");
-        const bool found = dialect_ == NC_HEIDENHAIN ? heidenhain(line, b) : iso(line, b);
-        if (found)
+        read(line, lines_.too_long(), w, text);
+        if (apply(w, text, b)) {
+            b.line = lines_.line_number();
             return true;
+        }
     }
     return false;
 }
 
-// Returns whether the line is a motion block or a fault.
-bool nc_reader::iso(std::string_view s, nc_block &b)
+void nc_reader::read(std::string_view line, bool too_long, nc_words &w, char (&text)[96]) const
+{
+    w.block = w.fault = w.arc = false;
+    w.unit = w.tcp_kept = w.motion = w.incremental = w.tcp = -1;
+    w.has = w.relative = 0;
+    if (too_long)
+        fault(w, text, "line too long, skipped");
+    else if (dialect_ == NC_HEIDENHAIN)
+        heidenhain(line, w, text);
+    else
+        iso(line, w, text);
+}
+
+bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
+{
+    if (w.unit >= 0)
+        unit(w.unit);
+    if (w.tcp_kept >= 0)
+        tcp_ = w.tcp_kept;
+    if (w.fault) {
+        b.motion = false, b.rapid = rapid_, b.arc = false, b.tcp = tcp_;
+        std::snprintf(b.fault, sizeof b.fault, "%s", fault);
+        return true;
+    }
+    if (w.motion >= 0)
+        rapid_ = w.motion == 0, arc_ = w.motion == 2;
+    if (w.incremental >= 0)
+        incremental_ = w.incremental;
+    if (w.tcp >= 0)
+        tcp_ = w.tcp;
+    if (!w.block)
+        return false;
+    const bool heidenhain = dialect_ == NC_HEIDENHAIN;
+    for (int a = 0; a < 5; ++a)
+        if ((w.has >> a) & 1)
+            set(a, w.given[a], heidenhain ? (w.relative >> a) & 1 : incremental_);
+    b.motion = true, b.rapid = rapid_, b.arc = heidenhain ? w.arc : arc_, b.tcp = tcp_;
+    std::memcpy(b.axes, axes_, sizeof axes_);
+    return true;
+}
+
+void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
 {
     s = trimmed(s);
     if (!s.empty() && s[0] == '/')
         s.remove_prefix(1); // block delete: the block is read as present
     if (!s.empty() && s[0] == '%')
-        return false;
-    double given[5];
-    bool has[5] = {}, any = false, no_motion = false;
-    bool rapid = rapid_, arc = arc_, incremental = incremental_, tcp = tcp_;
+        return;
+    bool no_motion = false;
     for (std::size_t at = 0; at < s.size();) {
         const char c = s[at];
         if (is_space(c)) {
@@ -221,15 +263,15 @@ bool nc_reader::iso(std::string_view s, nc_block &b)
             continue;
         }
         if (!is_letter(c))
-            return fault(b, "'%c' where a word was expected", c >= ' ' && c <= '~' ? c : '?');
+            return fault(w, text, "'%c' where a word was expected", c >= ' ' && c <= '~' ? c : '?');
         char room[16];
         const std::string_view word = letters_at(s, at, room);
         if (word.size() > 1) {
             // A keyword of the control's own, as Siemens writes them.
             if (word == "TRAORI")
-                tcp = true;
+                w.tcp = 1;
             else if (word == "TRAFOOF")
-                tcp = false;
+                w.tcp = 0;
             while (at < s.size() && !is_space(s[at]) && s[at] != ';' && s[at] != '(')
                 ++at;
             if (at < s.size() && s[at] == '(') {
@@ -243,80 +285,69 @@ bool nc_reader::iso(std::string_view s, nc_block &b)
             ++at;
         double value;
         if (!read_nc_number(s, at, value))
-            return fault(b, "%c without a number", letter);
+            return fault(w, text, "%c without a number", letter);
         const int axis = axis_of(letter);
         if (axis >= 0) {
-            given[axis] = value, has[axis] = true, any = true;
+            w.given[axis] = value, w.has |= 1u << axis;
             continue;
         }
         if (foreign(letter))
-            return fault(b, "%c is not an axis of this machine (%c, %c)", letter, letters_[0], letters_[1]);
+            return fault(w, text, "%c is not an axis of this machine (%c, %c)", letter, letters_[0], letters_[1]);
         if (letter != 'G')
             continue; // N, O, F, S, T, M, H, D, I, J, K, R and the like
         switch (tenths(value)) {
-        case 0: rapid = true, arc = false; break;
-        case 10: rapid = false, arc = false; break;
+        case 0: w.motion = 0; break;
+        case 10: w.motion = 1; break;
         case 20:
-        case 30: rapid = false, arc = true; break;
-        case 900: incremental = false; break;
-        case 910: incremental = true; break;
-        case 200: unit(true); break;
-        case 210: unit(false); break;
+        case 30: w.motion = 2; break;
+        case 900: w.incremental = 0; break;
+        case 910: w.incremental = 1; break;
+        case 200: w.unit = 1; break;
+        case 210: w.unit = 0; break;
         case 434:
-        case 435: tcp = true; break;
-        case 490: tcp = false; break;
+        case 435: w.tcp = 1; break;
+        case 490: w.tcp = 0; break;
         // A dwell, a reference return, a preset or machine coordinates:
         // their words are no move of the program's path.
         case 40: case 100: case 280: case 300: case 520: case 530: case 920: no_motion = true; break;
         }
     }
-    rapid_ = rapid, arc_ = arc, incremental_ = incremental, tcp_ = tcp;
-    if (!any || no_motion)
-        return false;
-    for (int a = 0; a < 5; ++a)
-        if (has[a])
-            set(a, given[a], incremental);
-    b.motion = true, b.rapid = rapid, b.arc = arc, b.tcp = tcp;
-    std::memcpy(b.axes, axes_, sizeof axes_);
-    return true;
+    w.block = w.has && !no_motion;
 }
 
-bool nc_reader::heidenhain(std::string_view s, nc_block &b)
+void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) const
 {
     s = past_block_number(s);
     const std::size_t semicolon = s.find(';');
     if (semicolon != std::string_view::npos)
         s = trimmed(s.substr(0, semicolon));
     if (s.empty() || s[0] == '*')
-        return false;
+        return;
     std::size_t at = 0;
     char room[16];
     const std::string_view head = letters_at(s, at, room);
     if (at < s.size() && !is_space(s[at]))
-        return false; // "L+", "FN0:", numbers: not a block this reads
+        return; // "L+", "FN0:", numbers: not a block this reads
     const bool line = head == "L", arc = head == "C" || head == "CR" || head == "CT";
     if (head == "LP" || head == "CP")
-        return fault(b, "polar moves (%.*s) are not read", static_cast<int>(head.size()), head.data());
+        return fault(w, text, "polar moves (%.*s) are not read", static_cast<int>(head.size()), head.data());
     if (head == "BEGIN") {
         bool inch;
         if (begins_pgm(s) && pgm_unit(s, inch))
-            unit(inch);
-        return false;
+            w.unit = inch;
+        return;
     }
     if (head == "FUNCTION") {
         const std::string_view rest = trimmed(s.substr(at));
         char word[16];
-        std::size_t w = 0;
-        const std::string_view first = letters_at(rest, w, word);
+        std::size_t n = 0;
+        const std::string_view first = letters_at(rest, n, word);
         if (first == "TCPM")
-            tcp_ = true;
-        else if (first == "RESET" && trimmed(rest.substr(w)).substr(0, 4) == "TCPM")
-            tcp_ = false;
-        return false;
+            w.tcp_kept = 1;
+        else if (first == "RESET" && trimmed(rest.substr(n)).substr(0, 4) == "TCPM")
+            w.tcp_kept = 0;
+        return;
     }
-    double given[5];
-    bool has[5] = {}, incremental[5] = {}, any = false;
-    bool rapid = rapid_;
     while (at < s.size()) {
         if (is_space(s[at])) {
             ++at;
@@ -329,7 +360,7 @@ bool nc_reader::heidenhain(std::string_view s, nc_block &b)
         if (word.empty() || !(line || arc)) {
             // Only M128 and M129 of the words of other blocks matter.
             if (word == "M" && (rest == "128" || rest == "129"))
-                tcp_ = rest == "128";
+                w.tcp_kept = rest == "128";
             at = end == std::string_view::npos ? s.size() : end;
             if (word.empty() && start == at)
                 ++at;
@@ -342,28 +373,22 @@ bool nc_reader::heidenhain(std::string_view s, nc_block &b)
             double value;
             std::size_t n = 0;
             if (!read_nc_number(rest, n, value) || n != rest.size())
-                return fault(b, "%.*s without a number", static_cast<int>(word.size()), word.data());
-            given[axis] = value, has[axis] = true, incremental[axis] = relative, any = true;
+                return fault(w, text, "%.*s without a number", static_cast<int>(word.size()), word.data());
+            w.given[axis] = value, w.has |= 1u << axis;
+            w.relative = static_cast<unsigned char>(relative ? w.relative | 1u << axis : w.relative & ~(1u << axis));
         } else if (letter && foreign(letter)) {
-            return fault(b, "%c is not an axis of this machine (%c, %c)", letter, letters_[0], letters_[1]);
+            return fault(w, text, "%c is not an axis of this machine (%c, %c)", letter, letters_[0], letters_[1]);
         } else if (word == "FMAX") {
-            rapid = true;
+            w.motion = 0;
         } else if (word[0] == 'F') {
-            rapid = false; // F500, FAUTO, FU, FZ
+            w.motion = 1; // F500, FAUTO, FU, FZ
         } else if (word == "M" && (rest == "128" || rest == "129")) {
-            tcp_ = rest == "128";
+            w.tcp_kept = rest == "128";
         } // R0, RL, RR, DR+, M3 and the like are read past
         at = end == std::string_view::npos ? s.size() : end;
     }
-    rapid_ = rapid;
-    if (!(line || arc) || !any)
-        return false;
-    for (int a = 0; a < 5; ++a)
-        if (has[a])
-            set(a, given[a], incremental[a]);
-    b.motion = true, b.rapid = rapid, b.arc = arc, b.tcp = tcp_;
-    std::memcpy(b.axes, axes_, sizeof axes_);
-    return true;
+    w.arc = arc;
+    w.block = (line || arc) && w.has;
 }
 
 bool scan_nc(std::FILE *in, bool dialect_given, nc_facts &facts)

@@ -30,21 +30,50 @@ struct nc_facts {
     bool unit_found = false, inch = false;
 };
 
-class nc_reader {
+// What a line says, read without the program's state, so that lines can be
+// read on any thread and then applied in order. Changes of state are -1
+// where the line makes none.
+struct nc_words {
+    bool block;             // a block to apply; else the line moves nothing
+    bool fault;             // a fault block, whose text read() gives apart
+    signed char unit;       // the unit the line sets, 1 inch; kept before a fault
+    signed char tcp_kept;   // TCPM as set before a fault (M128, FUNCTION TCPM)
+    signed char motion;     // G0 0, G1 1, G2/G3 2; FMAX 0, F 1
+    signed char incremental; // G90 0, G91 1
+    signed char tcp;        // TRAORI, G43.4 1; TRAFOOF, G49 0
+    bool arc;               // a Heidenhain arc
+    unsigned char has, relative; // per axis: a value given, incremental (IX)
+    double given[5];
+};
+
+// A cache line of its own: a thread applies lines while another reads them.
+class alignas(64) nc_reader {
 public:
     // letters: the machine's two rotary letters; inch: the unit worked in;
     // facts: the program's, read before.
     nc_reader(std::FILE *file, const char (&letters)[2], bool inch, const nc_facts &facts);
+    // A reader of lines read elsewhere, by read() and apply() alone.
+    nc_reader(const char (&letters)[2], bool inch, const nc_facts &facts)
+        : nc_reader(nullptr, letters, inch, facts)
+    {
+    }
     // The next motion block or fault; false at the end of the file.
     bool next(nc_block &block);
     bool failed() const { return lines_.failed(); }
     long long bytes_read() const { return lines_.bytes_read(); }
     long line_number() const { return lines_.line_number(); }
 
+    // A line read apart, on any thread: too_long for a line skipped; why
+    // it is a fault goes to `fault`.
+    void read(std::string_view text, bool too_long, nc_words &w, char (&fault)[96]) const;
+    // The line applied, in the program's order, with its fault's text;
+    // true with a motion block or a fault in `block`, whose line is left
+    // as it is.
+    bool apply(const nc_words &w, const char *fault, nc_block &block);
+
 private:
-    bool iso(std::string_view text, nc_block &b);
-    bool heidenhain(std::string_view text, nc_block &b);
-    bool fault(nc_block &b, const char *format, ...);
+    void iso(std::string_view text, nc_words &w, char (&fault)[96]) const;
+    void heidenhain(std::string_view text, nc_words &w, char (&fault)[96]) const;
     int axis_of(char letter) const; // 0..4, or -1
     bool foreign(char letter) const; // a rotary letter of another machine
     void set(int axis, double value, bool incremental);

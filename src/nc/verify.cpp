@@ -32,16 +32,28 @@ double length(const vec3 &v)
     return std::sqrt(dot(v, v));
 }
 
-// The unit vector on the great circle from a to b, a fraction u along.
-vec3 turned_between(const vec3 &a, const vec3 &b, double u)
+// The angle of the great circle from a to b, and what turned_between()
+// scales by on it: worked out once for a segment.
+struct turn {
+    double angle, scale;
+};
+
+turn turn_of(const vec3 &a, const vec3 &b)
 {
     const double w = std::atan2(length(cross(a, b)), dot(a, b));
-    if (!(w > 1e-12) || w > PI - 1e-9) {
+    return {w, !(w > 1e-12) || w > PI - 1e-9 ? 0 : 1 / std::sin(w)};
+}
+
+// The unit vector on the great circle from a to b, a fraction u along.
+vec3 turned_between(const vec3 &a, const vec3 &b, const turn &t, double u)
+{
+    const double w = t.angle;
+    if (t.scale == 0) {
         const vec3 m = plus(times(a, 1 - u), times(b, u));
         const double n = length(m);
         return n > 0 ? times(m, 1 / n) : a;
     }
-    return times(plus(times(a, std::sin((1 - u) * w)), times(b, std::sin(u * w))), 1 / std::sin(w));
+    return times(plus(times(a, std::sin((1 - u) * w)), times(b, std::sin(u * w))), t.scale);
 }
 
 vec3 unit(const vec3 &v)
@@ -57,6 +69,7 @@ struct path_point {
     bool feed;        // a feed move: its segment is cut
     bool has_from;    // a point before it: a segment, not a point alone
     vec3 from_tip, from_axis;
+    turn turned;      // from from_axis to axis
     bool arc;
     arc_record circle;
     double start, end; // along the path, at the segment's ends
@@ -114,6 +127,7 @@ public:
                 p.tip = {n[0], n[1], n[2]}, p.axis = axis_, p.line = r.line, p.from_line = last_.line;
                 p.feed = !rapid;
                 p.has_from = has_last_, p.from_tip = last_.tip, p.from_axis = last_.axis;
+                p.turned = has_last_ ? turn_of(p.from_axis, p.axis) : turn{};
                 p.arc = arc && has_last_ && !rapid, p.circle = circle_;
                 p.start = has_last_ ? last_.end : 0;
                 p.end = p.start + (p.feed && p.has_from ? span(p) : 0);
@@ -293,10 +307,12 @@ private:
         std::fputs(current_->said.c_str(), err_);
     }
 
-    cl_parser parser_;
+    // What the reading thread writes, and what the taking one, a cache
+    // line apart.
+    alignas(64) cl_parser parser_;
     std::FILE *err_;
     batch slots_[SLOTS];
-    batch *current_ = nullptr;
+    alignas(64) batch *current_ = nullptr;
     std::size_t at_ = 0, taken_ = 0;
     alignas(64) std::atomic<std::size_t> produced_{0};
     alignas(64) std::atomic<std::size_t> consumed_{0};
@@ -345,7 +361,7 @@ vec3 axis_at(const path_point &p, double at)
     if (!(size > 0) || !p.has_from)
         return p.axis;
     const double u = (at - p.start) / size;
-    return turned_between(p.from_axis, p.axis, u < 0 ? 0 : u > 1 ? 1 : u);
+    return turned_between(p.from_axis, p.axis, p.turned, u < 0 ? 0 : u > 1 ? 1 : u);
 }
 
 // The line of the move nearer a point of a segment: its end's, or its start's.
@@ -354,17 +370,37 @@ long line_near(const path_point &p, double at)
     return p.has_from && at - p.start < p.end - at ? p.from_line : p.line;
 }
 
+// Whether degrees_between(a, b) is at most `limit`, with no arc tangent
+// where the angle is plainly less: its tangent squared under `square`, the
+// square of the tangent of a little less than the limit.
+bool turned_within(const vec3 &a, const vec3 &b, double limit, double square)
+{
+    const vec3 c = cross(a, b);
+    const double d = dot(a, b);
+    return (d > 0 && dot(c, c) < d * d * square) || degrees_between(a, b) <= limit;
+}
+
+// That square for a limit in degrees; 0, which nothing passes, from 45
+// degrees on.
+double tangent_square(double limit)
+{
+    const double r = limit * 0.999 / 180 * PI;
+    return r < PI / 4 ? std::tan(r) * std::tan(r) : 0;
+}
+
 struct fault_example {
     unsigned kinds; // a bit per fault_kind
     long nc_line, cl_line;
     double distance, angle;
 };
 
-// Feed blocks matched to the path in order, moves marked as reached.
-class follower {
+// Feed blocks matched to the path in order, moves marked as reached; in
+// cache lines of its own, as the other threads' state beside it is.
+class alignas(64) follower {
 public:
     follower(cl_source &cl, double tolerance, double angle_tolerance)
-        : cl_(cl), tolerance_(tolerance), angle_tolerance_(angle_tolerance)
+        : cl_(cl), tolerance_(tolerance), angle_tolerance_(angle_tolerance),
+          tangent_square_(tangent_square(angle_tolerance))
     {
     }
 
@@ -385,8 +421,8 @@ public:
                 nearest_at = c, nearest = k;
             if (!(c.distance <= tolerance_))
                 continue;
-            const double turned = degrees_between(axis, axis_at(p, c.at));
-            if (turned <= angle_tolerance_) {
+            const vec3 there = axis_at(p, c.at);
+            if (turned_within(axis, there, angle_tolerance_, tangent_square_)) {
                 found = k, match = c;
                 // Where the path runs on within the tolerance (a sharp turn
                 // back, a point just past a long move), the nearest of the
@@ -396,14 +432,14 @@ public:
                     if (!(d.distance <= tolerance_))
                         break;
                     if (d.distance < match.distance &&
-                        degrees_between(axis, axis_at(at(j), d.at)) <= angle_tolerance_)
+                        turned_within(axis, axis_at(at(j), d.at), angle_tolerance_, tangent_square_))
                         found = j, match = d;
                     last_near = j;
                 }
                 break;
             }
             if (first_near < 0)
-                first_near = k, near_match = c, near_angle = turned;
+                first_near = k, near_match = c, near_angle = degrees_between(axis, there);
         }
         // On the path with the axis off: the block is at fault, and what
         // it would reach is not taken as reached, nor is the point.
@@ -465,10 +501,10 @@ private:
     bool have(long k)
     {
         while (k >= base_ + static_cast<long>(window_.size())) {
-            path_point p;
-            if (!cl_.next(p))
+            if (!cl_.next(window_.append())) {
+                window_.pop_back();
                 return false;
-            window_.push_back(p);
+            }
         }
         return k >= base_;
     }
@@ -508,7 +544,7 @@ private:
     }
 
     cl_source &cl_;
-    const double tolerance_, angle_tolerance_;
+    const double tolerance_, angle_tolerance_, tangent_square_;
     // The points kept, from base_ on, in a ring that grows to the most
     // ever kept and then allocates no more.
     struct ring {
@@ -517,7 +553,8 @@ private:
         std::size_t size() const { return count; }
         bool empty() const { return count == 0; }
         path_point &operator[](std::size_t n) { return room[(first + n) & (room.size() - 1)]; }
-        void push_back(const path_point &p)
+        // A point at the end, to be filled.
+        path_point &append()
         {
             if (count == room.size()) {
                 std::vector<path_point> more(2 * room.size());
@@ -525,8 +562,9 @@ private:
                     more[n] = (*this)[n];
                 room.swap(more), first = 0;
             }
-            room[(first + count++) & (room.size() - 1)] = p;
+            return room[(first + count++) & (room.size() - 1)];
         }
+        void pop_back() { --count; }
         void pop_front() { first = (first + 1) & (room.size() - 1), --count; }
     };
     ring window_;
@@ -543,36 +581,91 @@ private:
     vec3 last_tip_ = {}, last_axis_ = {};
 };
 
-// A program's blocks a batch at a time: where each puts the tip and the
-// tool axis on any thread, then matched to the path in order.
+// A program's lines a batch at a time: read on any thread; applied in
+// order, which makes them blocks; where each block puts the tip and the
+// tool axis on any thread; then matched to the path in order.
 struct block_batch {
     static constexpr std::size_t SIZE = 4096;
-    std::vector<nc_block> blocks;
-    std::vector<vec3> tips, axes;
+    struct line {
+        long number;
+        std::size_t at, size; // in text
+        bool too_long;
+    };
+    // A block as the stages after the reading hand it on, in a cache line:
+    // its five axes, then where it puts the tip and the tool axis.
+    struct block {
+        long line;
+        int fault; // in faults, or -1 for a motion block
+        bool rapid, tcp;
+        double at[6];
+    };
+    std::string text;
+    std::vector<line> lines;
+    std::vector<nc_words> words;
+    std::vector<std::string> faults; // of the lines, then of the blocks
+    std::vector<int> line_faults;    // per line, in faults, or -1
+    std::vector<block> blocks;
 };
 
-struct block_run {
+struct alignas(64) block_run {
     const machine_record &m;
     const placement &where;
     bool tcp;
+    nc_reader &program;
     follower &path;
     const char *name;
     std::FILE *err;
     long blocks = 0, faults = 0;
 
+    static void read(void *owner, void *batch)
+    {
+        const block_run &r = *static_cast<const block_run *>(owner);
+        block_batch &b = *static_cast<block_batch *>(batch);
+        b.words.resize(b.lines.size());
+        b.line_faults.assign(b.lines.size(), -1);
+        b.faults.clear();
+        char fault[96];
+        for (std::size_t n = 0; n < b.lines.size(); ++n) {
+            const block_batch::line &l = b.lines[n];
+            r.program.read(std::string_view(b.text).substr(l.at, l.size), l.too_long, b.words[n], fault);
+            if (b.words[n].fault) {
+                b.line_faults[n] = static_cast<int>(b.faults.size());
+                b.faults.emplace_back(fault);
+            }
+        }
+    }
+
+    static void apply(void *owner, void *batch)
+    {
+        block_run &r = *static_cast<block_run *>(owner);
+        block_batch &b = *static_cast<block_batch *>(batch);
+        b.blocks.clear();
+        nc_block k;
+        for (std::size_t n = 0; n < b.lines.size(); ++n) {
+            const int fault = b.line_faults[n];
+            if (!r.program.apply(b.words[n], fault < 0 ? "" : b.faults[static_cast<std::size_t>(fault)].c_str(), k))
+                continue;
+            block_batch::block c = {b.lines[n].number, -1, k.rapid, k.tcp, {}};
+            if (!k.motion) {
+                c.fault = static_cast<int>(b.faults.size());
+                b.faults.emplace_back(k.fault);
+            }
+            std::memcpy(c.at, k.axes, sizeof k.axes);
+            b.blocks.push_back(c);
+        }
+    }
+
     static void place(void *owner, void *batch)
     {
         const block_run &r = *static_cast<const block_run *>(owner);
         block_batch &b = *static_cast<block_batch *>(batch);
-        b.tips.resize(b.blocks.size()), b.axes.resize(b.blocks.size());
-        for (std::size_t n = 0; n < b.blocks.size(); ++n) {
-            const nc_block &k = b.blocks[n];
-            if (!k.motion || k.rapid)
+        for (block_batch::block &k : b.blocks) {
+            if (k.fault >= 0 || k.rapid)
                 continue;
-            const angle_pair angles = {k.axes[3], k.axes[4]};
-            const vec3 xyz = {k.axes[0], k.axes[1], k.axes[2]};
-            b.tips[n] = k.tcp || r.tcp ? xyz : tip_of(r.m, r.where, xyz, angles);
-            b.axes[n] = forward(r.m, angles);
+            const angle_pair angles = {k.at[3], k.at[4]};
+            const vec3 xyz = {k.at[0], k.at[1], k.at[2]};
+            const vec3 tip = k.tcp || r.tcp ? xyz : tip_of(r.m, r.where, xyz, angles), axis = forward(r.m, angles);
+            k.at[0] = tip.i, k.at[1] = tip.j, k.at[2] = tip.k, k.at[3] = axis.i, k.at[4] = axis.j, k.at[5] = axis.k;
         }
     }
 
@@ -580,16 +673,15 @@ struct block_run {
     {
         block_run &r = *static_cast<block_run *>(owner);
         const block_batch &b = *static_cast<const block_batch *>(batch);
-        for (std::size_t n = 0; n < b.blocks.size(); ++n) {
-            const nc_block &k = b.blocks[n];
-            if (!k.motion) {
-                std::fprintf(r.err, "toolaxis: %s:%ld: %s\n", r.name, k.line, k.fault);
+        for (const block_batch::block &k : b.blocks) {
+            if (k.fault >= 0) {
+                std::fprintf(r.err, "toolaxis: %s:%ld: %s\n", r.name, k.line, b.faults[static_cast<std::size_t>(k.fault)].c_str());
                 ++r.faults;
                 continue;
             }
             ++r.blocks;
             if (!k.rapid) // a rapid block may go anywhere
-                r.path.block(k.line, b.tips[n], b.axes[n]);
+                r.path.block(k.line, {k.at[0], k.at[1], k.at[2]}, {k.at[3], k.at[4], k.at[5]});
         }
     }
 };
@@ -676,29 +768,35 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
     long checked = 0, reached = 0, faults = 0, counts[FAULT_KINDS] = {};
     bool cl_failed = false;
     std::vector<fault_example> shown;
-    nc_reader program(nc_in, letters, inch, facts);
+    nc_reader program(letters, inch, facts);
+    line_reader lines(nc_in);
     {
         cl_source cl(cl_in, shown_name(cl_path), err, threads > 1);
         follower path(cl, tolerance, options.angle_tolerance);
-        block_run run{m, place, options.tcp, path, shown_name(nc_path), err};
+        block_run run{m, place, options.tcp, program, path, shown_name(nc_path), err};
         {
             std::vector<block_batch> batches(slots_for(threads));
-            pipeline work(threads, {{block_run::place, false}, {block_run::match, true}}, &run, slots_of(batches));
+            pipeline work(threads,
+                          {{block_run::read, false}, {block_run::apply, true}, {block_run::place, false},
+                           {block_run::match, true}},
+                          &run, slots_of(batches));
+            const std::size_t size = options.batch_lines > 0 ? options.batch_lines : block_batch::SIZE;
             block_batch *filling = static_cast<block_batch *>(work.next());
-            filling->blocks.clear();
-            nc_block b;
-            while (program.next(b)) {
-                filling->blocks.push_back(b);
-                if (filling->blocks.size() == block_batch::SIZE) {
+            filling->text.clear(), filling->lines.clear();
+            std::string_view line;
+            while (lines.next(line)) {
+                filling->lines.push_back({lines.line_number(), filling->text.size(), line.size(), lines.too_long()});
+                filling->text.append(line);
+                if (filling->lines.size() == size || filling->text.size() >= (1u << 20)) {
                     work.hand();
                     filling = static_cast<block_batch *>(work.next());
-                    filling->blocks.clear();
+                    filling->text.clear(), filling->lines.clear();
                 }
             }
             work.hand();
             work.finish();
         }
-        path.finish(program.line_number());
+        path.finish(lines.line_number());
         blocks = run.blocks, nc_faults = run.faults;
         cl_moves = cl.moves(), cl_feed_moves = cl.feed_moves(), cl_faults = cl.faults(), cl_failed = cl.failed();
         checked = path.checked(), reached = path.reached(), faults = path.faults();
@@ -707,7 +805,7 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
         for (int n = 0; n < path.shown(); ++n)
             shown.push_back(path.example(n));
     }
-    const bool read = !cl_failed && !program.failed();
+    const bool read = !cl_failed && !lines.failed();
     closed(cl_path, cl_in, kept);
     closed(nc_path, nc_in, kept);
     if (kept)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "geometry/kinematics.h"
@@ -19,6 +20,7 @@ struct verify_options {
     int dialect = 0;         // DIALECT_FROM_FILE, DIALECT_ISO, DIALECT_HEIDENHAIN
     bool tcp = false;        // the whole program runs with TCPM
     int threads = 1;         // at work, the caller's among them
+    std::size_t batch_lines = 0; // lines a batch of the program holds; 0: the usual
 };
 
 int run_verify(const verify_options &options, const char *cl_path, const char *nc_path, std::FILE *out,

@@ -78,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     verify.tool_length = 25;
     verify.dialect = options.dialect;
     verify.tolerance = choice % 2 ? 1e3 : NAN; // a wide one matches much
+    // A quarter of the time on three threads, the program's lines in
+    // batches of two.
+    if (choice % 4 == 1)
+        verify.threads = 3, verify.batch_lines = 2;
     status = run_verify(verify, files.cl.c_str(), files.input.c_str(), null_out, null_out);
     if (status < 0 || status > 2)
         std::abort();

@@ -97,6 +97,15 @@ printf 'G21\nG1 X0 Y80 Z0 A0 C0\nX0.01 Y0\nX0.019 Y0.003\nX0.028 Y0.006\n' >"$wo
 [ $? = 0 ] && echo "ok   a point just past a long move" || { fail "a point just past a long move"; cat "$work/out"; }
 has "long move" "checked    4 feed blocks; 4 of 4 CL feed moves reached"
 
+# Axes either side of the angle tolerance: a tenth of a millionth of a
+# degree over is off, as far under is not.
+printf 'GOTO/0,0,0,0,0,1\nGOTO/1,0,0,0,0,1\nGOTO/2,0,0,0,0,1\nGOTO/3,0,0,0,0,1\nGOTO/4,0,0,0,0,1\n' >"$work/tilts.cls"
+printf 'G21\nG1 X0 Y0 Z0 A0 C0\nX1 A0.3\nX2 A-0.4999999\nX3 A0.5000001\nX4 A-0.4995\n' >"$work/tilts.nc"
+"$toolaxis" verify -m "$tilting" --angle-tolerance 0.5 "$work/tilts.cls" "$work/tilts.nc" >"$work/out" 2>"$work/err"
+[ $? = 1 ] && echo "ok   axes either side of the angle tolerance" || fail "axes either side of the angle tolerance"
+has "tilts" "  axis off          $work/tilts.nc:5  $work/tilts.cls:4  distance 0.0000, angle 0.5000"
+has "tilts" "faults     off the path 0, axis off 1, move not reached 1, out of order 0"
+
 # Reading faults and usage.
 printf 'G21\nG1 X0 Y0 Z0 A0 C0\nG1 X1 B5\n' >"$work/foreign.nc"
 "$toolaxis" verify -m "$ac" "$sample" "$work/foreign.nc" >"$work/out" 2>"$work/err"
