@@ -46,8 +46,7 @@ struct nc_words {
     double given[5];
 };
 
-// A cache line of its own: a thread applies lines while another reads them.
-class alignas(64) nc_reader {
+class nc_reader {
 public:
     // letters: the machine's two rotary letters; inch: the unit worked in;
     // facts: the program's, read before.

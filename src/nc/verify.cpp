@@ -307,12 +307,10 @@ private:
         std::fputs(current_->said.c_str(), err_);
     }
 
-    // What the reading thread writes, and what the taking one, a cache
-    // line apart.
-    alignas(64) cl_parser parser_;
+    cl_parser parser_;
     std::FILE *err_;
     batch slots_[SLOTS];
-    alignas(64) batch *current_ = nullptr;
+    batch *current_ = nullptr;
     std::size_t at_ = 0, taken_ = 0;
     alignas(64) std::atomic<std::size_t> produced_{0};
     alignas(64) std::atomic<std::size_t> consumed_{0};
@@ -394,9 +392,8 @@ struct fault_example {
     double distance, angle;
 };
 
-// Feed blocks matched to the path in order, moves marked as reached; in
-// cache lines of its own, as the other threads' state beside it is.
-class alignas(64) follower {
+// Feed blocks matched to the path in order, moves marked as reached.
+class follower {
 public:
     follower(cl_source &cl, double tolerance, double angle_tolerance)
         : cl_(cl), tolerance_(tolerance), angle_tolerance_(angle_tolerance),
@@ -607,7 +604,7 @@ struct block_batch {
     std::vector<block> blocks;
 };
 
-struct alignas(64) block_run {
+struct block_run {
     const machine_record &m;
     const placement &where;
     bool tcp;
