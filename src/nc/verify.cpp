@@ -599,7 +599,7 @@ struct block_batch {
     std::string text;
     std::vector<line> lines;
     std::vector<nc_words> words;
-    std::vector<std::string> faults; // of the lines, then of the blocks
+    std::vector<std::string> faults; // of the lines
     std::vector<int> line_faults;    // per line, in faults, or -1
     std::vector<block> blocks;
 };
@@ -642,11 +642,8 @@ struct block_run {
             const int fault = b.line_faults[n];
             if (!r.program.apply(b.words[n], fault < 0 ? "" : b.faults[static_cast<std::size_t>(fault)].c_str(), k))
                 continue;
-            block_batch::block c = {b.lines[n].number, -1, k.rapid, k.tcp, {}};
-            if (!k.motion) {
-                c.fault = static_cast<int>(b.faults.size());
-                b.faults.emplace_back(k.fault);
-            }
+            // A fault block is its line's fault, whose text read() kept.
+            block_batch::block c = {b.lines[n].number, k.motion ? -1 : fault, k.rapid, k.tcp, {}};
             std::memcpy(c.at, k.axes, sizeof k.axes);
             b.blocks.push_back(c);
         }
