@@ -82,7 +82,8 @@ private:
     char letters_[2];
     bool inch_;
     nc_dialect dialect_;
-    double scale_ = 1;       // the program's unit to the one worked in
+    // What apply() changes, on lines apart from what read() reads.
+    alignas(64) double scale_ = 1; // the program's unit to the one worked in
     double axes_[5] = {};    // where the program is; it starts at zero
     bool rapid_ = true;      // a move before any G0/G1 or F is taken as rapid
     bool arc_ = false;

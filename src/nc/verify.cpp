@@ -258,7 +258,9 @@ public:
 
 private:
     static constexpr std::size_t BATCH = 4096, SLOTS = 4;
-    struct batch {
+    // Each on lines of its own: one thread fills a batch as another
+    // takes the one before.
+    struct alignas(64) batch {
         std::vector<path_point> points;
         std::string said;
         bool last = false;
@@ -310,7 +312,7 @@ private:
     cl_parser parser_;
     std::FILE *err_;
     batch slots_[SLOTS];
-    batch *current_ = nullptr;
+    alignas(64) batch *current_ = nullptr;
     std::size_t at_ = 0, taken_ = 0;
     alignas(64) std::atomic<std::size_t> produced_{0};
     alignas(64) std::atomic<std::size_t> consumed_{0};
@@ -392,8 +394,9 @@ struct fault_example {
     double distance, angle;
 };
 
-// Feed blocks matched to the path in order, moves marked as reached.
-class follower {
+// Feed blocks matched to the path in order, moves marked as reached; on
+// lines of its own, as it changes with every block.
+class alignas(64) follower {
 public:
     follower(cl_source &cl, double tolerance, double angle_tolerance)
         : cl_(cl), tolerance_(tolerance), angle_tolerance_(angle_tolerance),
@@ -604,7 +607,8 @@ struct block_batch {
     std::vector<block> blocks;
 };
 
-struct block_run {
+// Read by every thread: on lines of its own.
+struct alignas(64) block_run {
     const machine_record &m;
     const placement &where;
     bool tcp;
@@ -667,16 +671,19 @@ struct block_run {
     {
         block_run &r = *static_cast<block_run *>(owner);
         const block_batch &b = *static_cast<const block_batch *>(batch);
+        // Counted here and added once: the run is read by every thread.
+        long blocks = 0, faults = 0;
         for (const block_batch::block &k : b.blocks) {
             if (k.fault >= 0) {
                 std::fprintf(r.err, "toolaxis: %s:%ld: %s\n", r.name, k.line, b.faults[static_cast<std::size_t>(k.fault)].c_str());
-                ++r.faults;
+                ++faults;
                 continue;
             }
-            ++r.blocks;
+            ++blocks;
             if (!k.rapid) // a rapid block may go anywhere
                 r.path.block(k.line, {k.at[0], k.at[1], k.at[2]}, {k.at[3], k.at[4], k.at[5]});
         }
+        r.blocks += blocks, r.faults += faults;
     }
 };
 
