@@ -1,7 +1,10 @@
 #include "path/units.h"
 
+#include <cstring>
+#include <string>
 #include <string_view>
 
+#include "path/cl_chunks.h"
 #include "path/cl_reader.h"
 
 namespace {
@@ -19,11 +22,9 @@ template <typename said> bool any_word(std::string_view arguments, said &&says)
     }
 }
 
-} // namespace
-
-bool scan_units(std::FILE *in, cl_units &units)
+// What the records say of the unit; true at a UNITS/ record that names one.
+bool scanned(cl_reader &reader, cl_units &units)
 {
-    cl_reader reader(in);
     cl_record r;
     while (reader.next(r)) {
         if (r.kind != OTHER_RECORD || r.cut_short)
@@ -36,7 +37,7 @@ bool scan_units(std::FILE *in, cl_units &units)
             });
             if (found) {
                 units.source = UNITS_RECORD;
-                return !reader.failed();
+                return true;
             }
         } else if (!units.fedrat_found && same_word(r.major, "FEDRAT")) {
             any_word(r.arguments, [&](std::string_view w) {
@@ -46,5 +47,36 @@ bool scan_units(std::FILE *in, cl_units &units)
             });
         }
     }
-    return !reader.failed();
+    return false;
+}
+
+// Whether a text holds the capital letter, in either case: a piece
+// without a U holds no UNITS/ record, one without an F no FEDRAT/.
+bool holds(std::string_view text, char upper)
+{
+    return std::memchr(text.data(), upper, text.size()) || std::memchr(text.data(), upper + 'a' - 'A', text.size());
+}
+
+} // namespace
+
+bool scan_units(std::FILE *in, cl_units &units)
+{
+    // Read in pieces that end where a record does, and only the pieces
+    // that may hold a record of the unit taken apart.
+    cl_chunks chunks(in, {}, 1 << 18, LONGEST_LINE);
+    std::string piece;
+    cl_chunks::result cut;
+    while ((cut = chunks.next(piece)) == cl_chunks::PIECE) {
+        if (!holds(piece, 'U') && (units.fedrat_found || !holds(piece, 'F')))
+            continue;
+        cl_reader reader{std::string_view(piece)};
+        if (scanned(reader, units))
+            return !chunks.failed();
+    }
+    if (cut == cl_chunks::GIVEN_UP) {
+        cl_reader reader(in, chunks.rest());
+        scanned(reader, units);
+        return !reader.failed();
+    }
+    return !chunks.failed();
 }
