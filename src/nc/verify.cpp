@@ -8,6 +8,7 @@
 #include "cli/batch.h"
 #include "cli/pipeline.h"
 #include "cli/platform.h"
+#include "nc/cl_path.h"
 #include "nc/nc_reader.h"
 #include "path/check.h"
 #include "path/cl_reader.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 // How many points of the path ahead a block is looked for, and how many
 // behind are kept to tell a block out of order from one off the path.
 constexpr long LOOKAHEAD = 256, LOOKBEHIND = 256;
@@ -26,23 +26,6 @@ constexpr int SHOWN = 10;
 
 enum fault_kind { OFF_PATH, AXIS_OFF, NOT_REACHED, OUT_OF_ORDER, FAULT_KINDS };
 const char *const FAULT_NAMES[FAULT_KINDS] = {"off the path", "axis off", "move not reached", "out of order"};
-
-double length(const vec3 &v)
-{
-    return std::sqrt(dot(v, v));
-}
-
-// The angle of the great circle from a to b, and what turned_between()
-// scales by on it: worked out once for a segment.
-struct turn {
-    double angle, scale;
-};
-
-turn turn_of(const vec3 &a, const vec3 &b)
-{
-    const double w = std::atan2(length(cross(a, b)), dot(a, b));
-    return {w, !(w > 1e-12) || w > PI - 1e-9 ? 0 : 1 / std::sin(w)};
-}
 
 // The unit vector on the great circle from a to b, a fraction u along.
 vec3 turned_between(const vec3 &a, const vec3 &b, const turn &t, double u)
@@ -56,268 +39,9 @@ vec3 turned_between(const vec3 &a, const vec3 &b, const turn &t, double u)
     return times(plus(times(a, std::sin((1 - u) * w)), times(b, std::sin(u * w))), t.scale);
 }
 
-vec3 unit(const vec3 &v)
-{
-    const double n = length(v);
-    return n > 0 ? times(v, 1 / n) : v;
-}
-
-// A move of the CL file and the segment of the path that ends in it.
-struct path_point {
-    vec3 tip, axis;   // axis of unit length
-    long line, from_line;
-    bool feed;        // a feed move: its segment is cut
-    bool has_from;    // a point before it: a segment, not a point alone
-    vec3 from_tip, from_axis;
-    turn turned;      // from from_axis to axis
-    bool arc;
-    arc_record circle;
-    double start, end; // along the path, at the segment's ends
-    bool reached;
-};
-
 // What a point of a segment is: how far from the tip, and where along.
 struct nearest_point {
     double distance, at;
-};
-
-// The CL file's moves, one at a time, with where they lie along the path;
-// what is wrong with a record is said into `said`.
-class cl_parser {
-public:
-    cl_parser(std::FILE *in, const char *name) : reader_(in), name_(name) {}
-    std::string *said = nullptr;
-
-    bool next(path_point &p)
-    {
-        cl_record r;
-        while (reader_.next(r)) {
-            switch (r.kind) {
-            case RAPID_RECORD: rapid_next_ = true; break;
-            case CIRCLE_RECORD: {
-                double n[7];
-                row_fault fault;
-                const int count = r.cut_short ? -1 : read_motion(r.arguments, n, 7, fault);
-                if (count >= 7)
-                    arc_next_ = true, circle_ = {{n[0], n[1], n[2]}, {n[3], n[4], n[5]}};
-                else
-                    complain(r.line, r.cut_short || count < 0 ? "a CIRCLE record that cannot be read"
-                                                              : "CIRCLE needs 7 numbers or more");
-                break;
-            }
-            case MOTION_RECORD: {
-                double n[6];
-                row_fault fault;
-                const int count = read_move(r, n, fault);
-                const bool rapid = rapid_next_ || r.from;
-                const bool arc = arc_next_;
-                rapid_next_ = arc_next_ = false;
-                if (count < 0) {
-                    complain(r.line, fault.text);
-                    break;
-                }
-                if (count == 6) {
-                    const vec3 a = {n[3], n[4], n[5]};
-                    if (!(length(a) > 0)) {
-                        complain(r.line, "a zero tool axis has no direction");
-                        break;
-                    }
-                    axis_ = unit(a);
-                }
-                p.tip = {n[0], n[1], n[2]}, p.axis = axis_, p.line = r.line, p.from_line = last_.line;
-                p.feed = !rapid;
-                p.has_from = has_last_, p.from_tip = last_.tip, p.from_axis = last_.axis;
-                p.turned = has_last_ ? turn_of(p.from_axis, p.axis) : turn{};
-                p.arc = arc && has_last_ && !rapid, p.circle = circle_;
-                p.start = has_last_ ? last_.end : 0;
-                p.end = p.start + (p.feed && p.has_from ? span(p) : 0);
-                p.reached = false;
-                last_ = p, has_last_ = true;
-                ++moves_;
-                feed_moves_ += p.feed;
-                return true;
-            }
-            case OTHER_RECORD:
-                if (r.cut_short)
-                    complain(r.line, r.major.empty() ? "line too long, skipped" : "record cut short");
-                break;
-            default: break;
-            }
-        }
-        return false;
-    }
-
-    long faults() const { return faults_; }
-    long moves() const { return moves_; }
-    long feed_moves() const { return feed_moves_; }
-    bool failed() const { return reader_.failed(); }
-
-private:
-    void complain(long line, const char *what)
-    {
-        char text[200];
-        std::snprintf(text, sizeof text, "toolaxis: %s:%ld: %s\n", name_, line, what);
-        said->append(text);
-        ++faults_;
-    }
-
-    // The length of a segment: straight, or on its arc.
-    static double span(const path_point &p);
-
-    cl_reader reader_;
-    const char *name_;
-    bool rapid_next_ = false, arc_next_ = false, has_last_ = false;
-    arc_record circle_ = {};
-    vec3 axis_ = {0, 0, 1};
-    path_point last_ = {};
-    long faults_ = 0, moves_ = 0, feed_moves_ = 0;
-};
-
-// An arc's frame: centre in the plane of the start, radius, the start's
-// direction u, v a quarter turn on, its span in radians and its rise.
-struct arc_frame {
-    vec3 plane, k, u, v;
-    double radius, span, rise;
-    bool sound;
-};
-
-arc_frame frame_of(const path_point &p)
-{
-    arc_frame f = {};
-    const double size = length(p.circle.axis);
-    if (!(size > 0))
-        return f;
-    f.k = times(p.circle.axis, 1 / size);
-    const vec3 start = minus(p.from_tip, p.circle.centre), end = minus(p.tip, p.circle.centre);
-    const vec3 across = minus(start, times(f.k, dot(start, f.k)));
-    f.radius = length(across);
-    if (!(f.radius > 0) || !std::isfinite(f.radius))
-        return f;
-    f.u = times(across, 1 / f.radius), f.v = cross(f.k, f.u);
-    const vec3 e = minus(end, times(f.k, dot(end, f.k)));
-    f.span = std::atan2(dot(e, f.v), dot(e, f.u));
-    if (f.span <= 0)
-        f.span += 2 * PI;
-    f.plane = plus(p.circle.centre, times(f.k, dot(start, f.k)));
-    f.rise = dot(end, f.k) - dot(start, f.k);
-    f.sound = true;
-    return f;
-}
-
-vec3 on_arc(const arc_frame &f, double phi)
-{
-    return plus(plus(f.plane, times(f.k, f.rise * phi / f.span)),
-                plus(times(f.u, f.radius * std::cos(phi)), times(f.v, f.radius * std::sin(phi))));
-}
-
-double cl_parser::span(const path_point &p)
-{
-    if (p.arc) {
-        const arc_frame f = frame_of(p);
-        if (f.sound)
-            return std::hypot(f.radius * f.span, f.rise);
-    }
-    return length(minus(p.tip, p.from_tip));
-}
-
-// The CL file's moves read a batch at a time, ahead on a thread of their
-// own when threaded; what a batch's records had wrong is said as the batch
-// is taken, so the messages come in the same order either way.
-class cl_source {
-public:
-    cl_source(std::FILE *in, const char *name, std::FILE *err, bool threaded) : parser_(in, name), err_(err)
-    {
-        if (threaded)
-            helper_ = start_beside(work, this);
-    }
-    ~cl_source()
-    {
-        stop_.store(true, std::memory_order_release);
-        if (helper_)
-            wait_beside(helper_);
-    }
-    cl_source(const cl_source &) = delete;
-    cl_source &operator=(const cl_source &) = delete;
-
-    bool next(path_point &p)
-    {
-        while (!current_ || at_ == current_->points.size()) {
-            if (current_ && current_->last)
-                return false;
-            take_next();
-        }
-        p = current_->points[at_++];
-        return true;
-    }
-
-    // Once next() has said there is no more.
-    long faults() const { return parser_.faults(); }
-    long moves() const { return parser_.moves(); }
-    long feed_moves() const { return parser_.feed_moves(); }
-    bool failed() const { return parser_.failed(); }
-
-private:
-    static constexpr std::size_t BATCH = 4096, SLOTS = 4;
-    // Each on lines of its own: one thread fills a batch as another
-    // takes the one before.
-    struct alignas(64) batch {
-        std::vector<path_point> points;
-        std::string said;
-        bool last = false;
-    };
-
-    void fill(batch &b)
-    {
-        b.points.clear(), b.said.clear();
-        parser_.said = &b.said;
-        path_point p;
-        while (b.points.size() < BATCH && parser_.next(p))
-            b.points.push_back(p);
-        b.last = b.points.size() < BATCH;
-    }
-
-    static void work(void *given)
-    {
-        cl_source &s = *static_cast<cl_source *>(given);
-        for (std::size_t n = 0;; ++n) {
-            while (n - s.consumed_.load(std::memory_order_acquire) >= SLOTS)
-                if (s.stop_.load(std::memory_order_acquire))
-                    return;
-                else
-                    let_others_run();
-            batch &b = s.slots_[n % SLOTS];
-            s.fill(b);
-            s.produced_.store(n + 1, std::memory_order_release);
-            if (b.last)
-                return;
-        }
-    }
-
-    void take_next()
-    {
-        if (!helper_) {
-            fill(slots_[0]);
-            current_ = &slots_[0];
-        } else {
-            if (current_)
-                consumed_.store(++taken_, std::memory_order_release);
-            while (produced_.load(std::memory_order_acquire) <= taken_)
-                let_others_run();
-            current_ = &slots_[taken_ % SLOTS];
-        }
-        at_ = 0;
-        std::fputs(current_->said.c_str(), err_);
-    }
-
-    cl_parser parser_;
-    std::FILE *err_;
-    batch slots_[SLOTS];
-    alignas(64) batch *current_ = nullptr;
-    std::size_t at_ = 0, taken_ = 0;
-    alignas(64) std::atomic<std::size_t> produced_{0};
-    alignas(64) std::atomic<std::size_t> consumed_{0};
-    std::atomic<bool> stop_{false};
-    beside *helper_ = nullptr; // last
 };
 
 // The point of a segment nearest q that lies at `low` along the path or
@@ -772,7 +496,7 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
     nc_reader program(letters, inch, facts);
     line_reader lines(nc_in);
     {
-        cl_source cl(cl_in, shown_name(cl_path), err, threads > 1);
+        cl_source cl(cl_in, shown_name(cl_path), err, threads, options.batch_lines);
         follower path(cl, tolerance, options.angle_tolerance);
         block_run run{m, place, options.tcp, program, path, shown_name(nc_path), err};
         {

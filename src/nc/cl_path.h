@@ -1,0 +1,114 @@
+// The path of a CL file as verify follows it: its moves in order, each
+// with the segment that ends in it and where that lies along the path.
+// The file is read in pieces whose records are taken apart on a pool of
+// threads, ahead of the taking.
+#pragma once
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/pipeline.h"
+#include "geometry/kinematics.h"
+#include "path/cl_chunks.h"
+#include "path/cl_reader.h"
+#include "path/positions.h"
+
+constexpr double PI = 3.14159265358979323846;
+
+inline double length(const vec3 &v)
+{
+    return std::sqrt(dot(v, v));
+}
+
+// The angle of the great circle from one tool axis to the next, and what
+// a point on it is scaled by (0 where it is too short or too nearly a half
+// turn to be one): worked out once for a segment.
+struct turn {
+    double angle, scale;
+};
+turn turn_of(const vec3 &a, const vec3 &b);
+
+// A move of the CL file and the segment of the path that ends in it.
+struct path_point {
+    vec3 tip, axis;   // axis of unit length
+    long line, from_line;
+    bool feed;        // a feed move: its segment is cut
+    bool has_from;    // a point before it: a segment, not a point alone
+    vec3 from_tip, from_axis;
+    turn turned;      // from from_axis to axis
+    bool arc;
+    arc_record circle;
+    double start, end; // along the path, at the segment's ends
+    bool reached;
+};
+
+// An arc's frame: centre in the plane of the start, radius, the start's
+// direction u, v a quarter turn on, its span in radians and its rise.
+struct arc_frame {
+    vec3 plane, k, u, v;
+    double radius, span, rise;
+    bool sound;
+};
+arc_frame frame_of(const path_point &p);
+vec3 on_arc(const arc_frame &f, double phi);
+
+// The moves read ahead: with more than one thread on a thread of its own,
+// which from three on takes the pieces' records apart on a pool of its
+// own. What a batch's records had wrong is said as the batch is taken, so
+// the messages come in the same order however many threads there are.
+class cl_source {
+public:
+    // piece: the bytes a piece holds, 0 for the usual.
+    cl_source(std::FILE *in, const char *name, std::FILE *err, int threads, std::size_t piece);
+    ~cl_source();
+    cl_source(const cl_source &) = delete;
+    cl_source &operator=(const cl_source &) = delete;
+
+    bool next(path_point &p);
+
+    // Once next() has said there is no more.
+    long faults() const { return faults_; }
+    long moves() const { return moves_; }
+    long feed_moves() const { return feed_moves_; }
+    bool failed() const { return std::ferror(in_) != 0; }
+
+    struct batch; // a piece and what is made of it
+
+private:
+    static void read_on(void *given);
+    bool feed(); // one batch handed on; false once the last is
+    void take_next();
+    void complain(batch &b, long line, const char *what);
+    void link(batch &b);
+    static void parse(void *owner, void *b);
+    static void link(void *owner, void *b);
+    static void turns(void *owner, void *b);
+    static void publish(void *owner, void *b);
+
+    std::FILE *in_;
+    const char *name_;
+    std::FILE *err_;
+    // What the reading thread keeps: the pieces, or the records past them.
+    alignas(64) cl_chunks chunks_;
+    cl_reader *rest_ = nullptr;
+    std::size_t fed_ = 0;
+    bool ended_ = false;
+    std::vector<batch> batches_;
+    pipeline *work_ = nullptr;
+    // What the stage that links the moves keeps.
+    alignas(64) bool rapid_next_ = false, arc_next_ = false, has_last_ = false;
+    arc_record circle_ = {};
+    vec3 axis_ = {0, 0, 1};
+    path_point last_ = {};
+    long lines_before_ = 0, faults_ = 0, moves_ = 0, feed_moves_ = 0;
+    // What the taking thread keeps.
+    alignas(64) batch *current_ = nullptr;
+    std::size_t at_ = 0, taken_ = 0;
+    alignas(64) std::atomic<std::size_t> produced_{0};
+    alignas(64) std::atomic<std::size_t> consumed_{0};
+    std::atomic<bool> stop_{false};
+    beside *helper_ = nullptr;
+};
