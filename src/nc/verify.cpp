@@ -94,14 +94,20 @@ long line_near(const path_point &p, double at)
     return p.has_from && at - p.start < p.end - at ? p.from_line : p.line;
 }
 
-// Whether degrees_between(a, b) is at most `limit`, with no arc tangent
-// where the angle is plainly less: its tangent squared under `square`, the
-// square of the tangent of a little less than the limit.
-bool turned_within(const vec3 &a, const vec3 &b, double limit, double square)
+// Whether the angle from a to b is plainly less than a limit: its tangent
+// squared under `square`, the square of the tangent of a little less.
+bool plainly_within(const vec3 &a, const vec3 &b, double square)
 {
     const vec3 c = cross(a, b);
     const double d = dot(a, b);
-    return (d > 0 && dot(c, c) < d * d * square) || degrees_between(a, b) <= limit;
+    return d > 0 && dot(c, c) < d * d * square;
+}
+
+// Whether degrees_between(a, b) is at most `limit`, with no arc tangent
+// where the angle is plainly less.
+bool turned_within(const vec3 &a, const vec3 &b, double limit, double square)
+{
+    return plainly_within(a, b, square) || degrees_between(a, b) <= limit;
 }
 
 // That square for a limit in degrees; 0, which nothing passes, from 45
@@ -124,7 +130,7 @@ class alignas(64) follower {
 public:
     follower(cl_source &cl, double tolerance, double angle_tolerance)
         : cl_(cl), tolerance_(tolerance), angle_tolerance_(angle_tolerance),
-          tangent_square_(tangent_square(angle_tolerance))
+          tangent_square_(tangent_square(angle_tolerance)), by_ends_(angle_tolerance >= 1e-6)
     {
     }
 
@@ -145,8 +151,7 @@ public:
                 nearest_at = c, nearest = k;
             if (!(c.distance <= tolerance_))
                 continue;
-            const vec3 there = axis_at(p, c.at);
-            if (turned_within(axis, there, angle_tolerance_, tangent_square_)) {
+            if (axis_within(p, c.at, axis)) {
                 found = k, match = c;
                 // Where the path runs on within the tolerance (a sharp turn
                 // back, a point just past a long move), the nearest of the
@@ -155,15 +160,14 @@ public:
                     const nearest_point d = nearest_on(at(j), tip, low);
                     if (!(d.distance <= tolerance_))
                         break;
-                    if (d.distance < match.distance &&
-                        turned_within(axis, axis_at(at(j), d.at), angle_tolerance_, tangent_square_))
+                    if (d.distance < match.distance && axis_within(at(j), d.at, axis))
                         found = j, match = d;
                     last_near = j;
                 }
                 break;
             }
             if (first_near < 0)
-                first_near = k, near_match = c, near_angle = degrees_between(axis, there);
+                first_near = k, near_match = c, near_angle = degrees_between(axis, axis_at(p, c.at));
         }
         // On the path with the axis off: the block is at fault, and what
         // it would reach is not taken as reached, nor is the point.
@@ -222,6 +226,19 @@ public:
     const fault_example &example(int n) const { return examples_[n]; }
 
 private:
+    // Whether the path's axis `at` along p is within the angle of `axis`.
+    // Where the axes at both ends plainly are, every axis between them is:
+    // those within less than 90 degrees of one make a convex cap, and the
+    // margin, a thousandth of the limit, is far beyond the rounding of the
+    // axis between (from a limit of a millionth of a degree).
+    bool axis_within(const path_point &p, double at, const vec3 &axis) const
+    {
+        if (by_ends_ && p.has_from && plainly_within(axis, p.from_axis, tangent_square_) &&
+            plainly_within(axis, p.axis, tangent_square_))
+            return true;
+        return turned_within(axis, axis_at(p, at), angle_tolerance_, tangent_square_);
+    }
+
     bool have(long k)
     {
         while (k >= base_ + static_cast<long>(window_.size())) {
@@ -269,6 +286,7 @@ private:
 
     cl_source &cl_;
     const double tolerance_, angle_tolerance_, tangent_square_;
+    const bool by_ends_; // axis_within() may judge by the ends
     // The points kept, from base_ on, in a ring that grows to the most
     // ever kept and then allocates no more.
     struct ring {

@@ -106,6 +106,17 @@ printf 'G21\nG1 X0 Y0 Z0 A0 C0\nX1 A0.3\nX2 A-0.4999999\nX3 A0.5000001\nX4 A-0.4
 has "tilts" "  axis off          $work/tilts.nc:5  $work/tilts.cls:4  distance 0.0000, angle 0.5000"
 has "tilts" "faults     off the path 0, axis off 1, move not reached 1, out of order 0"
 
+# The axis turns 10 degrees along a move: a tenth of the way along it is
+# a degree turned: a block there with the axis of the move's end is off, as
+# is one nine tenths along with the axis of its start.
+printf 'GOTO/0,0,0,0,0,1\nGOTO/10,0,0,0,-0.1736482,0.9848078\n' >"$work/turning.cls"
+printf 'G21\nG1 X0 Y0 Z0 A0 C0\nX1 A10\nX9 A0\nX10 A10\n' >"$work/turning.nc"
+"$toolaxis" verify -m "$tilting" "$work/turning.cls" "$work/turning.nc" >"$work/out" 2>"$work/err"
+[ $? = 1 ] && echo "ok   the axis between a move's ends" || fail "the axis between a move's ends"
+has "turning" "  axis off          $work/turning.nc:3  $work/turning.cls:1  distance 0.0000, angle 9.0000"
+has "turning" "  axis off          $work/turning.nc:4  $work/turning.cls:2  distance 0.0000, angle 9.0000"
+has "turning" "checked    4 feed blocks; 2 of 2 CL feed moves reached"
+
 # Reading faults and usage.
 printf 'G21\nG1 X0 Y0 Z0 A0 C0\nG1 X1 B5\n' >"$work/foreign.nc"
 "$toolaxis" verify -m "$ac" "$sample" "$work/foreign.nc" >"$work/out" 2>"$work/err"
