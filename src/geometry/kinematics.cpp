@@ -190,16 +190,6 @@ bool same_pair(angle_pair a, angle_pair b)
 
 } // namespace
 
-double dot(const vec3 &a, const vec3 &b)
-{
-    return a.i * b.i + a.j * b.j + a.k * b.k;
-}
-
-vec3 cross(const vec3 &a, const vec3 &b)
-{
-    return {a.j * b.k - a.k * b.j, a.k * b.i - a.i * b.k, a.i * b.j - a.j * b.i};
-}
-
 double degrees_between(const vec3 &a, const vec3 &b)
 {
     const vec3 c = cross(a, b);

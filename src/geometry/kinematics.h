@@ -143,9 +143,15 @@ vec3 pole_axis(const machine_record &m);
 // The answer range of a field: its travel, or no bound for an endless axis.
 angle_range answer_range(const machine_record &m, int field);
 
-// Vector helpers.
-double dot(const vec3 &a, const vec3 &b);
-vec3 cross(const vec3 &a, const vec3 &b);
+// Vector helpers, inline: the path's followers call them millions of times.
+inline double dot(const vec3 &a, const vec3 &b)
+{
+    return a.i * b.i + a.j * b.j + a.k * b.k;
+}
+inline vec3 cross(const vec3 &a, const vec3 &b)
+{
+    return {a.j * b.k - a.k * b.j, a.k * b.i - a.i * b.k, a.i * b.j - a.j * b.i};
+}
 // Degrees between two unit vectors, accurate near 0 and 180.
 double degrees_between(const vec3 &a, const vec3 &b);
 // How near, in degrees, the great-circle arc from a to b (unit vectors)
