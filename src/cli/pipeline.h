@@ -33,10 +33,12 @@ public:
     // Returns once every batch handed has passed every stage; then no
     // thread is left.
     void finish();
+    // One stage of one batch, if any is ready: for a thread that waits on
+    // something else meanwhile.
+    bool step();
 
 private:
     static void work(void *given);
-    bool step(); // one stage of one batch, if any is ready
 
     struct alignas(64) slot {
         std::atomic<int> done{0}; // stages the batch in it has passed

@@ -182,11 +182,12 @@ void cl_source::read_on(void *given)
 {
     cl_source &s = *static_cast<cl_source *>(given);
     for (;; ++s.fed_) {
-        // The slot is free once the batch before in it is taken.
+        // The slot is free once the batch before in it is taken; till then
+        // the reading thread takes the batches' stages too.
         while (s.fed_ >= s.consumed_.load(std::memory_order_acquire) + s.batches_.size())
             if (s.stop_.load(std::memory_order_acquire))
                 return s.work_->finish();
-            else
+            else if (!s.work_->step())
                 let_others_run();
         if (!s.feed())
             break;
