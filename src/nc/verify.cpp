@@ -44,9 +44,32 @@ struct nearest_point {
     double distance, at;
 };
 
+// The point of an arc nearest q from `least` of its span on; false when
+// the arc is not a sound one, which is taken as straight.
+bool nearest_on_arc(const path_point &p, const vec3 &q, double least, nearest_point &best)
+{
+    const arc_frame f = frame_of(p);
+    if (!f.sound)
+        return false;
+    const double size = p.end - p.start;
+    const vec3 d = minus(q, f.plane);
+    double phi = std::atan2(dot(d, f.v), dot(d, f.u));
+    if (phi < 0)
+        phi += 2 * PI;
+    best = {INFINITY, p.end};
+    for (double c : {phi, least * f.span, f.span}) {
+        c = c < least * f.span ? least * f.span : c > f.span ? f.span : c;
+        const double distance = length(minus(q, on_arc(f, c)));
+        if (distance < best.distance)
+            best = {distance, p.start + size * c / f.span};
+    }
+    return true;
+}
+
 // The point of a segment nearest q that lies at `low` along the path or
-// beyond; its distance is infinite when none does.
-nearest_point nearest_on(const path_point &p, const vec3 &q, double low)
+// beyond; its distance is infinite when none does. Small enough to be
+// inlined where blocks are matched, the arcs apart.
+inline nearest_point nearest_on(const path_point &p, const vec3 &q, double low)
 {
     if (p.end < low)
         return {INFINITY, p.end};
@@ -54,23 +77,9 @@ nearest_point nearest_on(const path_point &p, const vec3 &q, double low)
     if (!(size > 0))
         return {length(minus(q, p.tip)), p.end};
     const double least = low > p.start ? (low - p.start) / size : 0;
-    if (p.arc) {
-        const arc_frame f = frame_of(p);
-        if (f.sound) {
-            const vec3 d = minus(q, f.plane);
-            double phi = std::atan2(dot(d, f.v), dot(d, f.u));
-            if (phi < 0)
-                phi += 2 * PI;
-            nearest_point best = {INFINITY, p.end};
-            for (double c : {phi, least * f.span, f.span}) {
-                c = c < least * f.span ? least * f.span : c > f.span ? f.span : c;
-                const double distance = length(minus(q, on_arc(f, c)));
-                if (distance < best.distance)
-                    best = {distance, p.start + size * c / f.span};
-            }
-            return best;
-        }
-    }
+    nearest_point best;
+    if (p.arc && nearest_on_arc(p, q, least, best))
+        return best;
     const vec3 along = minus(p.tip, p.from_tip);
     const double square = dot(along, along);
     double t = square > 0 ? dot(minus(q, p.from_tip), along) / square : 1;
@@ -291,10 +300,10 @@ private:
     // ever kept and then allocates no more.
     struct ring {
         std::vector<path_point> room = std::vector<path_point>(1024);
-        std::size_t first = 0, count = 0;
+        std::size_t first = 0, count = 0, mask = 1023; // room's size less one
         std::size_t size() const { return count; }
         bool empty() const { return count == 0; }
-        path_point &operator[](std::size_t n) { return room[(first + n) & (room.size() - 1)]; }
+        path_point &operator[](std::size_t n) { return room[(first + n) & mask]; }
         // A point at the end, to be filled.
         path_point &append()
         {
@@ -302,12 +311,12 @@ private:
                 std::vector<path_point> more(2 * room.size());
                 for (std::size_t n = 0; n < count; ++n)
                     more[n] = (*this)[n];
-                room.swap(more), first = 0;
+                room.swap(more), first = 0, mask = room.size() - 1;
             }
-            return room[(first + count++) & (room.size() - 1)];
+            return room[(first + count++) & mask];
         }
         void pop_back() { --count; }
-        void pop_front() { first = (first + 1) & (room.size() - 1), --count; }
+        void pop_front() { first = (first + 1) & mask, --count; }
     };
     ring window_;
     long base_ = 0;          // the index of the window's first point
