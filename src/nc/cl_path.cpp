@@ -87,13 +87,25 @@ struct alignas(64) cl_source::batch {
     std::string raw_text;
     std::vector<record> records;
     std::vector<std::string> faults;
-    std::vector<path_point> points;
+    // The moves, handed on in fewer cache lines than whole points: each
+    // point's start is the move before, an arc's circle is kept apart.
+    struct move {
+        vec3 tip, axis;
+        long line;
+        turn turned;
+        double start, end;
+        bool feed, arc;
+    };
+    std::vector<move> moves;
+    std::vector<arc_record> circles; // of the arcs, in order
+    vec3 axis_before;                // of the move before the first
+    bool has_before;
     std::string said;
     bool last = false;
 
     void clear()
     {
-        piece.clear(), raw.clear(), raw_text.clear(), records.clear(), faults.clear(), points.clear(), said.clear();
+        piece.clear(), raw.clear(), raw_text.clear(), records.clear(), faults.clear(), moves.clear(), circles.clear(), said.clear();
         piece_lines = 0, last = false;
     }
     // Whether a record is one the moves are made of, or a fault of.
@@ -257,8 +269,7 @@ void cl_source::link(batch &b)
                 }
                 axis_ = unit(a);
             }
-            b.points.emplace_back();
-            path_point &p = b.points.back();
+            path_point p;
             p.tip = {n[0], n[1], n[2]}, p.axis = axis_, p.line = line, p.from_line = last_.line;
             p.feed = !rapid;
             p.has_from = has_last_, p.from_tip = last_.tip, p.from_axis = last_.axis;
@@ -267,6 +278,11 @@ void cl_source::link(batch &b)
             p.start = has_last_ ? last_.end : 0;
             p.end = p.start + (p.feed && p.has_from ? span(p) : 0);
             p.reached = false;
+            if (b.moves.empty())
+                b.axis_before = last_.axis, b.has_before = has_last_;
+            b.moves.push_back({p.tip, p.axis, p.line, {}, p.start, p.end, p.feed, p.arc});
+            if (p.arc)
+                b.circles.push_back(p.circle);
             last_ = p, has_last_ = true;
             ++moves_;
             feed_moves_ += p.feed;
@@ -281,8 +297,11 @@ void cl_source::link(batch &b)
 
 void cl_source::turns(void *, void *given)
 {
-    for (path_point &p : static_cast<batch *>(given)->points)
-        p.turned = p.has_from ? turn_of(p.from_axis, p.axis) : turn{};
+    batch &b = *static_cast<batch *>(given);
+    for (std::size_t n = 0; n < b.moves.size(); ++n) {
+        const bool from = n > 0 || b.has_before;
+        b.moves[n].turned = from ? turn_of(n > 0 ? b.moves[n - 1].axis : b.axis_before, b.moves[n].axis) : turn{};
+    }
 }
 
 void cl_source::publish(void *owner, void *)
@@ -303,17 +322,25 @@ void cl_source::take_next()
             let_others_run();
     }
     current_ = &batches_[taken_ % batches_.size()];
-    at_ = 0;
+    at_ = arc_at_ = 0;
     std::fputs(current_->said.c_str(), err_);
 }
 
 bool cl_source::next(path_point &p)
 {
-    while (!current_ || at_ == current_->points.size()) {
+    while (!current_ || at_ == current_->moves.size()) {
         if (current_ && current_->last)
             return false;
         take_next();
     }
-    p = current_->points[at_++];
+    const batch::move &m = current_->moves[at_++];
+    p.tip = m.tip, p.axis = m.axis, p.line = m.line, p.from_line = before_.line;
+    p.feed = m.feed;
+    p.has_from = has_before_, p.from_tip = before_.tip, p.from_axis = before_.axis;
+    p.turned = m.turned;
+    p.arc = m.arc, p.circle = m.arc ? current_->circles[arc_at_++] : arc_record{};
+    p.start = m.start, p.end = m.end;
+    p.reached = false;
+    before_ = {m.tip, m.axis, m.line}, has_before_ = true;
     return true;
 }

@@ -106,7 +106,12 @@ private:
     long lines_before_ = 0, faults_ = 0, moves_ = 0, feed_moves_ = 0;
     // What the taking thread keeps.
     alignas(64) batch *current_ = nullptr;
-    std::size_t at_ = 0, taken_ = 0;
+    std::size_t at_ = 0, arc_at_ = 0, taken_ = 0;
+    struct {
+        vec3 tip, axis;
+        long line;
+    } before_ = {}; // the move handed out last
+    bool has_before_ = false;
     alignas(64) std::atomic<std::size_t> produced_{0};
     alignas(64) std::atomic<std::size_t> consumed_{0};
     std::atomic<bool> stop_{false};
