@@ -1,6 +1,5 @@
 #include "nc/verify.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -11,9 +10,7 @@
 #include "nc/cl_path.h"
 #include "nc/nc_reader.h"
 #include "path/check.h"
-#include "path/cl_reader.h"
 #include "path/positions.h"
-#include "path/records.h"
 #include "path/spool.h"
 #include "path/units.h"
 
