@@ -75,16 +75,9 @@ struct alignas(64) cl_source::batch {
         int fault; // of a move that cannot be read, in faults; else -1
         double numbers[7];
     };
-    struct raw_record {
-        long line;
-        record_kind kind;
-        bool from, cut_short;
-        std::size_t major, major_size, arguments, arguments_size; // in raw_text
-    };
     std::string piece;
     long piece_lines = 0;
-    std::vector<raw_record> raw;
-    std::string raw_text;
+    kept_records raw;
     std::vector<record> records;
     std::vector<std::string> faults;
     // The moves, handed on in fewer cache lines than whole points: each
@@ -105,7 +98,7 @@ struct alignas(64) cl_source::batch {
 
     void clear()
     {
-        piece.clear(), raw.clear(), raw_text.clear(), records.clear(), faults.clear(), moves.clear(), circles.clear(), said.clear();
+        piece.clear(), raw.clear(), records.clear(), faults.clear(), moves.clear(), circles.clear(), said.clear();
         piece_lines = 0, last = false;
     }
     // Whether a record is one the moves are made of, or a fault of.
@@ -132,11 +125,7 @@ struct alignas(64) cl_source::batch {
     {
         if (!wanted(r))
             return;
-        raw_record w = {r.line, r.kind, r.from, r.cut_short, raw_text.size(), r.major.size(), 0, r.arguments.size()};
-        raw_text.append(r.major);
-        w.arguments = raw_text.size();
-        raw_text.append(r.arguments);
-        raw.push_back(w);
+        raw.add(r);
     }
 };
 
@@ -179,7 +168,7 @@ bool cl_source::feed()
         rest_ = new cl_reader(in_, chunks_.rest());
     }
     cl_record r;
-    while (b.raw.size() < RAW_RECORDS && b.raw_text.size() < (1u << 20))
+    while (b.raw.size() < RAW_RECORDS && b.raw.text.size() < (1u << 20))
         if (!rest_->next(r)) {
             b.last = ended_ = true;
             break;
@@ -217,13 +206,8 @@ void cl_source::parse(void *, void *given)
             b.add(r);
         b.piece_lines = reader.lines_read();
     }
-    for (const batch::raw_record &w : b.raw) {
-        cl_record r = {};
-        r.line = w.line, r.kind = w.kind, r.from = w.from, r.cut_short = w.cut_short;
-        r.major = std::string_view(b.raw_text).substr(w.major, w.major_size);
-        r.arguments = std::string_view(b.raw_text).substr(w.arguments, w.arguments_size);
-        b.add(r);
-    }
+    for (std::size_t n = 0; n < b.raw.size(); ++n)
+        b.add(b.raw[n]);
 }
 
 void cl_source::complain(batch &b, long line, const char *what)

@@ -193,3 +193,22 @@ bool is_cl_record(const cl_record &r)
     }
     return true;
 }
+
+void kept_records::add(const cl_record &r)
+{
+    kept k = {r.line, r.kind, r.from, r.cut_short, text.size(), r.major.size(), 0, r.arguments.size()};
+    text.append(r.major);
+    k.arguments = text.size();
+    text.append(r.arguments);
+    records.push_back(k);
+}
+
+cl_record kept_records::operator[](std::size_t n) const
+{
+    const kept &k = records[n];
+    cl_record r = {};
+    r.line = k.line, r.kind = k.kind, r.from = k.from, r.cut_short = k.cut_short;
+    r.major = std::string_view(text).substr(k.major, k.major_size);
+    r.arguments = std::string_view(text).substr(k.arguments, k.arguments_size);
+    return r;
+}

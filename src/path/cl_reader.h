@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/rows.h"
 
@@ -42,6 +43,24 @@ int read_motion(std::string_view arguments, double *numbers, int room, row_fault
 
 // Whether a word is `upper` in any case, as major words are written.
 bool same_word(std::string_view word, std::string_view upper);
+
+// Records kept as read, texts and all, to be taken apart later on another
+// thread: those of a file read on past the pieces it was cut in.
+struct kept_records {
+    struct kept {
+        long line;
+        record_kind kind;
+        bool from, cut_short;
+        std::size_t major, major_size, arguments, arguments_size; // in text
+    };
+    std::vector<kept> records;
+    std::string text;
+
+    void add(const cl_record &r);
+    cl_record operator[](std::size_t n) const; // pointing into text
+    std::size_t size() const { return records.size(); }
+    void clear() { records.clear(), text.clear(); }
+};
 
 // Whether a record is one of a CL file: a motion, rapid or operation
 // record, or a word of letters, digits, '-' and '_' before a '/'.

@@ -75,11 +75,7 @@ void record_batch::add_raw(const cl_record &r)
     // What add() keeps nothing of is not kept.
     if ((r.kind == OTHER_RECORD && !r.cut_short) || r.kind == OPERATION_END || (r.kind == CIRCLE_RECORD && !circles))
         return;
-    raw_record w = {r.line, r.kind, r.from, r.cut_short, raw_text.size(), r.major.size(), 0, r.arguments.size()};
-    raw_text.append(r.major);
-    w.arguments = raw_text.size();
-    raw_text.append(r.arguments);
-    raw.push_back(w);
+    raw.add(r);
 }
 
 void record_batch::parse(const machine_record *m, bool list, const placement *place, double within, bool candidates)
@@ -93,13 +89,8 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
         }
         piece_lines = reader.lines_read();
     }
-    for (const raw_record &w : raw) {
-        cl_record r = {};
-        r.line = w.line, r.kind = w.kind, r.from = w.from, r.cut_short = w.cut_short;
-        r.major = std::string_view(raw_text).substr(w.major, w.major_size);
-        r.arguments = std::string_view(raw_text).substr(w.arguments, w.arguments_size);
-        add(r);
-    }
+    for (std::size_t n = 0; n < raw.size(); ++n)
+        add(raw[n]);
     raw.clear();
     if (!m)
         return;

@@ -53,14 +53,7 @@ struct alignas(64) record_batch {
     }
 
     // Records as read, their numbers parsed later, on any thread, by parse().
-    struct raw_record {
-        long line;
-        record_kind kind;
-        bool from, cut_short;
-        std::size_t major, major_size, arguments, arguments_size; // in raw_text
-    };
-    std::vector<raw_record> raw;
-    std::string raw_text;
+    kept_records raw;
     // Per entry, when the tool axis in force is known within the batch:
     // the poses its inverse chooses among (LISTED), or where they hang on
     // the pose before or more is wanted, the direction's part (BEGUN);
@@ -100,7 +93,7 @@ struct alignas(64) record_batch {
     std::unique_ptr<move_batch> moves; // the survey's, handed to the plan
 
     record_batch() { entries.reserve(SIZE); }
-    bool full() const { return entries.size() + raw.size() >= size || raw_text.size() >= (1u << 20); }
+    bool full() const { return entries.size() + raw.size() >= size || raw.text.size() >= (1u << 20); }
     void add(const cl_record &r);
     void add(const nc_block &b); // from rapid, numbers its five axes
     void add_raw(const cl_record &r);
@@ -112,7 +105,7 @@ struct alignas(64) record_batch {
     void parse(const machine_record *m, bool list, const placement *place, double within, bool candidates);
     void clear()
     {
-        entries.clear(), texts.clear(), raw.clear(), raw_text.clear(), piece.clear(), piece_lines = 0, cl_records = 0;
+        entries.clear(), texts.clear(), raw.clear(), piece.clear(), piece_lines = 0, cl_records = 0;
         started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear(), whole.clear(), over.clear(), deviations.clear();
         candidates_at.clear(), plan_answers.clear(), plan_poses.clear(), moves.reset();
     }
