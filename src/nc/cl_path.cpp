@@ -253,15 +253,13 @@ void cl_source::link(batch &b)
                 }
                 axis_ = unit(a);
             }
-            path_point p;
+            path_point p = {};
             p.tip = {n[0], n[1], n[2]}, p.axis = axis_, p.line = line, p.from_line = last_.line;
             p.feed = !rapid;
             p.has_from = has_last_, p.from_tip = last_.tip, p.from_axis = last_.axis;
-            p.turned = {};
             p.arc = arc && has_last_ && !rapid, p.circle = circle_;
             p.start = has_last_ ? last_.end : 0;
             p.end = p.start + (p.feed && p.has_from ? span(p) : 0);
-            p.reached = false;
             if (b.moves.empty())
                 b.axis_before = last_.axis, b.has_before = has_last_;
             b.moves.push_back({p.tip, p.axis, p.line, {}, p.start, p.end, p.feed, p.arc});
