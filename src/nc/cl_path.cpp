@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t PIECE = 1 << 18, RAW_RECORDS = 4096;
+constexpr std::size_t RAW_RECORDS = 4096;
 
 vec3 unit(const vec3 &v)
 {
@@ -130,7 +130,7 @@ struct alignas(64) cl_source::batch {
 };
 
 cl_source::cl_source(std::FILE *in, const char *name, std::FILE *err, int threads, std::size_t piece)
-    : in_(in), name_(name), err_(err), chunks_(in, {}, piece ? piece : PIECE, piece ? 64 : LONGEST_LINE)
+    : in_(in), name_(name), err_(err), chunks_(in, {}, piece ? piece : cl_chunks::USUAL, piece ? 64 : LONGEST_LINE)
 {
     // On one thread the taking reads; on two a thread reads ahead; from
     // three a third of them take records apart beside it.

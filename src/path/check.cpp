@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr std::size_t PIECE = 1 << 18; // bytes of a CL file its records are read from on the pool
-
 // A check takes a file's records batches behind their reading: their
 // numbers are parsed and their inverses begun on any thread, and the
 // check takes them in order.
@@ -405,7 +403,7 @@ int run_check(const check_options &given, const std::vector<const char *> &files
                 continue;
             }
             // Cut in pieces at records' ends, their records read on the pool.
-            cl_chunks chunks(in, heads[n], options.batch_size ? options.batch_size : PIECE,
+            cl_chunks chunks(in, heads[n], options.batch_size ? options.batch_size : cl_chunks::USUAL,
                              options.batch_size ? 64 : LONGEST_LINE);
             heads[n].clear();
             read_ahead taking(check, progress, done, followed != nullptr, options, options.target, planning);

@@ -14,6 +14,10 @@ public:
     // in them after which pieces are not cut (a line or a record that long).
     cl_chunks(std::FILE *file, std::string_view head, std::size_t size, std::size_t give_up);
 
+    // The bytes a piece usually holds: records enough for a thread's
+    // while, few enough to keep memory flat.
+    static constexpr std::size_t USUAL = 1 << 18;
+
     enum result { PIECE, END, GIVEN_UP };
     // The next piece; GIVEN_UP: the file is to be read on from rest() as
     // one, after the pieces.

@@ -63,7 +63,7 @@ bool scan_units(std::FILE *in, cl_units &units)
 {
     // Read in pieces that end where a record does, and only the pieces
     // that may hold a record of the unit taken apart.
-    cl_chunks chunks(in, {}, 1 << 18, LONGEST_LINE);
+    cl_chunks chunks(in, {}, cl_chunks::USUAL, LONGEST_LINE);
     std::string piece;
     cl_chunks::result cut;
     while ((cut = chunks.next(piece)) == cl_chunks::PIECE) {
