@@ -146,6 +146,12 @@ has "two operations: the unwind on the rapid move" "$work/out" \
   "  unwind     $paths/two_operations.cls:106  A -30.000 -> -30.000, C 40.000 -> -320.000 (rapid move)"
 has "two operations: turns" "$work/out" "  turns      1 on rapid moves, 0 on feed moves"
 
+# The rapid moves go along the axis in force; the plan turns back on the
+# first where C may: 38 at GOTO 199, line 3 + 200 + 2 * 7 + 2.
+plan_run "an unwind on a rapid move without an axis" 1 0 unwind_on_rapid.cls 3
+has "unwind on a rapid move: where" "$work/out" \
+  "  unwind     $paths/unwind_on_rapid.cls:219  A -30.000 -> -30.000, C 38.000 -> -322.000 (rapid move)"
+
 plan_run "an unwind that cannot be avoided" 1 1 one_unwind.cls 3
 has "one unwind: the plan has one" "$work/out" "plan       jumps while cutting 1 (nearest choice: 2)"
 # The one move of 4.5 degrees is where turning back costs least: 355.5, not 358.
