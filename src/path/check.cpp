@@ -40,12 +40,12 @@ public:
                const machine_record *m, plan_follower *planning = nullptr)
         : check_(check), progress_(progress), done_(done), machine_(m), planning_(planning),
           batches_(slots(planning, o.threads)),
-          work_(o.threads, stages(planning, o.threads), this, slots_of(batches_))
+          work_(o.threads, stages(planning), this, slots_of(batches_))
     {
         for (record_batch &b : batches_)
             b.circles = circles, b.size = o.batch_size ? o.batch_size : record_batch::SIZE;
         filling_ = static_cast<record_batch *>(work_.next());
-        filling_->clear();
+        clear_filling();
     }
 
     record_batch &filling() { return *filling_; }
@@ -54,51 +54,50 @@ public:
     {
         work_.hand();
         filling_ = static_cast<record_batch *>(work_.next());
-        filling_->clear();
+        clear_filling();
         return *filling_;
     }
     void end() { work_.finish(); }
     long cl_records() const { return cl_records_; } // in the pieces taken
 
 private:
+    // Its moves, for a plan, from those followed: on this thread only.
+    void clear_filling()
+    {
+        filling_->clear();
+        if (planning_ && !filling_->moves)
+            filling_->moves = planning_->fresh();
+    }
     // A plan's ordered stage is the slowest: more batches than one a
     // thread and two would only wait for it, holding their memory.
     static std::size_t slots(plan_follower *planning, int threads)
     {
         return planning && threads > 2 ? static_cast<std::size_t>(threads) + 2 : slots_for(threads);
     }
-    // The plan's steps are worked out ahead from three threads, as its
-    // candidates are.
-    static std::vector<pipeline::stage> stages(plan_follower *planning, int threads)
+    static std::vector<pipeline::stage> stages(plan_follower *planning)
     {
-        if (planning && threads > 2)
-            return {{parse, false}, {take, true}, {prepare, false}, {plan, true}};
         if (planning)
             return {{parse, false}, {take, true}, {plan, true}};
         return {{parse, false}, {take, true}};
     }
+    // From three threads a plan's moves are filled here, with their
+    // candidates, as the choice's poses are listed.
     static void parse(void *owner, void *item)
     {
         const read_ahead &a = *static_cast<read_ahead *>(owner);
         static_cast<record_batch *>(item)->parse(a.machine_, a.check_.choice_only(), a.check_.placed_ahead(),
-                                                 a.check_.deviation_within(), a.check_.plan_candidates());
+                                                 a.check_.deviation_within(), a.planning_ && a.check_.plan_candidates());
     }
     static void take(void *owner, void *item)
     {
         read_ahead &a = *static_cast<read_ahead *>(owner);
         record_batch &b = *static_cast<record_batch *>(item);
-        if (a.planning_) {
-            b.moves.reset(new move_batch);
-            b.moves->reserve(b.entries.size(), b.plan_poses.size() + 4 * MAX_SOLUTIONS);
-        }
+        if (b.moves && b.moves->filled)
+            b.moves->line_base = a.lines_;
         b.renumber(a.lines_);
         a.lines_ += b.piece_lines;
         a.check_.take(b, [&a, &b] { a.progress_.tick(a.done_ + b.bytes, a.check_.moves()); });
         a.cl_records_ += b.cl_records;
-    }
-    static void prepare(void *owner, void *item)
-    {
-        static_cast<record_batch *>(item)->moves->prepare(static_cast<read_ahead *>(owner)->planning_->plan());
     }
     static void plan(void *owner, void *item)
     {

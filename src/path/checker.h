@@ -86,7 +86,7 @@ public:
     {
         std::size_t text = 0;
         whole_batch_ = nullptr; // deviations ahead run within a batch
-        survey_moves_ = b.moves.get();
+        survey_moves_ = b.moves.get(), survey_at_ = 0;
         for (std::size_t n = 0; n < b.entries.size(); ++n) {
             const record_batch::entry &e = b.entries[n];
             const int ahead = n < b.started.size() ? b.started[n] : int{record_batch::NOT_AHEAD};
@@ -94,8 +94,6 @@ public:
             listed_ = ahead == record_batch::LISTED ? &b.lists[b.ahead[n]] : nullptr;
             listed_poses_ = listed_ ? b.poses.data() + listed_->first : nullptr;
             listed_whole_ = listed_ && !b.whole.empty() ? b.whole.data() + listed_->first : nullptr;
-            const unsigned planned = n < b.candidates_at.size() ? b.candidates_at[n] : record_batch::NO_CANDIDATES;
-            plan_ahead_ = planned != record_batch::NO_CANDIDATES ? &b.plan_answers[planned] : nullptr;
             batch_ = &b, entry_ = n;
             switch (e.kind) {
             case RAPID_RECORD: rapid_next_ = true; break;
@@ -189,13 +187,13 @@ private:
         const arc_record *arc = arc_next_ ? &arc_ : nullptr;
         arc_next_ = false;
         const vec3 tip = fault ? vec3{NAN, NAN, NAN} : vec3{numbers[0], numbers[1], numbers[2]};
+        const std::size_t at = survey_at_++; // in a survey's moves
+        const bool filled = feed_ && survey_moves_->filled;
+        candidates_ahead_ = filled && at >= survey_moves_->leading;
         decide(line, rapid, fault, numbers, place_ ? &tip : nullptr, arc);
-        if (!feed_)
-            return;
-        if (plan_ahead_)
-            feed_->add(*survey_moves_, line, rapid, fault, axis_, file_index_, *plan_ahead_,
-                       batch_->plan_poses.data() + plan_ahead_->first, place_ ? &tip : nullptr, arc);
-        else
+        if (filled)
+            feed_->patch(*survey_moves_, at, rapid, fault, axis_, file_index_, full_, candidates_, arc);
+        else if (feed_)
             feed_->add(*survey_moves_, line, rapid, fault, axis_, file_index_, move_batch::answer_of(full_, candidates_),
                        candidates_.poses, place_ ? &tip : nullptr, arc);
     }
@@ -242,12 +240,12 @@ public:
         if (n + 1 == b.size())
             arc_at_ = 0; // the next batch's
         if (fault) {
-            judge(b.lines[n], rapid, fault, nullptr, {}, tip, arc);
+            judge(b.line(n), rapid, fault, nullptr, {}, tip, arc);
             return;
         }
         const move_batch::answer &a = b.answers[n];
         full_.status = a.status, full_.direction = a.direction, full_.chosen = {NAN, NAN};
-        judge(b.lines[n], rapid, nullptr, nullptr, b.candidates(n), tip, arc);
+        judge(b.line(n), rapid, nullptr, nullptr, b.candidates(n), tip, arc);
     }
 
     // A survey hands every move on to its plan.
@@ -264,7 +262,7 @@ private:
     {
         chosen_whole_ = nullptr, chosen_over_ = nullptr, deviation_ahead_ = nullptr;
         // The plan's candidates, unless the batch has them.
-        const bool wanted = mode_ == FOLLOW || (mode_ == SURVEY && !plan_ahead_);
+        const bool wanted = mode_ == FOLLOW || (mode_ == SURVEY && !candidates_ahead_);
         // Listed ahead, on the axis in force, when the batch knew it: the
         // choice alone is left.
         if (!fault && listed_ && !wanted) {
@@ -479,7 +477,8 @@ private:
     plan_walk *walk_;
     plan_feed *feed_ = nullptr;
     move_batch *survey_moves_ = nullptr; // of the batch taken: the survey's for its plan
-    const move_batch::answer *plan_ahead_ = nullptr; // of the move taken, when worked out ahead
+    std::size_t survey_at_ = 0;     // the move taken, in them
+    bool candidates_ahead_ = false; // its plan's candidates are worked out there
     std::unique_ptr<tip_follow> tips_;
     std::vector<split_point> split_;
     bool arc_next_ = false; // the next move is an arc about arc_

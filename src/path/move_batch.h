@@ -6,6 +6,7 @@
 // they do not depend on the pose before.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -15,8 +16,18 @@
 #include "path/plan.h"
 #include "path/positions.h"
 
+// Faults of unread moves kept for the summary.
+inline constexpr int SHOWN_FAULTS = 3;
+
 struct move_batch {
     enum : std::uint8_t { RAPID = 1, ERROR = 2 };
+    // Filled ahead from a batch's records, on any thread: its lines count
+    // from line_base; what hangs on the records before (the axis in force
+    // of the leading moves, before the first with an axis, and whether the
+    // first is rapid or an arc) is left for the survey to set.
+    bool filled = false;
+    std::size_t leading = 0;
+    long line_base = 0;
     std::vector<direction_cosines> axes;
     std::vector<std::uint32_t> lines;
     std::vector<std::uint8_t> flags;
@@ -33,22 +44,9 @@ struct move_batch {
     std::vector<angle_pair> poses;
     std::vector<vec3> tips;                            // when the tip is followed
     std::vector<std::pair<std::size_t, arc_record>> arcs; // the moves that are arcs
-    // The plan's steps to a move from the planned move before, when both
-    // are in the batch and worked out ahead: per move where they start and
-    // the candidates of that move (0: none worked out).
-    struct steps_of {
-        std::uint32_t at;
-        int from;
-    };
-    std::vector<steps_of> steps_at;
-    std::vector<plan_step> steps;
 
     std::size_t size() const { return axes.size(); }
-    void reserve(std::size_t moves, std::size_t candidates)
-    {
-        axes.reserve(moves), lines.reserve(moves), flags.reserve(moves), answers.reserve(moves);
-        poses.reserve(candidates);
-    }
+    long line(std::size_t n) const { return line_base + static_cast<long>(lines[n]); }
     void add_answer(const answer &a, const angle_pair *candidates)
     {
         answers.push_back(a);
@@ -60,6 +58,29 @@ struct move_batch {
         return {a.direction, 0, a.status, static_cast<std::uint8_t>(c.count), c.outside, c.pole};
     }
     void add_answer(const inverse_answer &a, const move_candidates &c) { add_answer(answer_of(a, c), c.poses); }
+    // A move read ahead, its answer left to set_answer(): its tip, when
+    // followed, from numbers; fault: why it could not be read, or null.
+    void add_read(long line, bool rapid, const char *fault, const direction_cosines &axis, const double *numbers,
+                  const arc_record *arc)
+    {
+        if (numbers)
+            tips.push_back(fault ? vec3{NAN, NAN, NAN} : vec3{numbers[0], numbers[1], numbers[2]});
+        if (arc)
+            arcs.push_back({size(), *arc});
+        axes.push_back(axis);
+        lines.push_back(static_cast<std::uint32_t>(line));
+        flags.push_back(static_cast<std::uint8_t>((rapid ? RAPID : 0) | (fault ? ERROR : 0)));
+        if (fault && faults.size() < SHOWN_FAULTS)
+            faults.emplace_back(fault);
+        add_unread();
+    }
+    // The answer of move n, which had none.
+    void set_answer(std::size_t n, const inverse_answer &a, const move_candidates &c)
+    {
+        answers[n] = answer_of(a, c);
+        answers[n].first = static_cast<std::uint32_t>(poses.size());
+        poses.insert(poses.end(), c.poses, c.poses + c.count);
+    }
     void add_unread()
     {
         inverse_answer none = {};
@@ -69,20 +90,16 @@ struct move_batch {
     plan_move candidates(std::size_t n) const
     {
         const answer &a = answers[n];
-        plan_move m = {poses.data() + a.first, a.count, a.outside, a.pole, (flags[n] & RAPID) != 0,
-                       tips.empty() ? nullptr : &tips[n]};
-        if (n < steps_at.size() && steps_at[n].from > 0)
-            m.steps = steps.data() + steps_at[n].at, m.steps_from = steps_at[n].from;
-        return m;
+        return {poses.data() + a.first, a.count, a.outside, a.pole, (flags[n] & RAPID) != 0,
+                tips.empty() ? nullptr : &tips[n]};
     }
     bool planned(std::size_t n) const { return !(flags[n] & ERROR) && answers[n].count > 0; }
-    // The steps of the plan worked out ahead, where its poses are the
-    // candidates' own.
-    void prepare(const path_plan &plan);
-    void drop_steps()
+    // Emptied to be filled again, its memory kept.
+    void clear()
     {
-        std::vector<steps_of>().swap(steps_at);
-        std::vector<plan_step>().swap(steps);
+        filled = false, leading = 0, line_base = 0;
+        axes.clear(), lines.clear(), flags.clear(), files.clear(), faults.clear(), answers.clear(), poses.clear();
+        tips.clear(), arcs.clear();
     }
     void drop_answers()
     {

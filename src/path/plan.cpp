@@ -109,8 +109,12 @@ inline bool path_plan::beyond_slides(const plan_move &move, angle_pair pose) con
     return place_ && move.tip && linear_excess(*place_, position_of(m_, *place_, *move.tip, pose), over);
 }
 
-plan_step path_plan::step_between(angle_pair from, angle_pair to) const
+inline plan_step path_plan::step_between(angle_pair from, angle_pair to) const
 {
+    // Both poses whole, as all are but the start and leading poles.
+    const double first_turned = std::fabs(to.first - from.first), second_turned = std::fabs(to.second - from.second);
+    if (!std::isnan(first_turned + second_turned))
+        return {first_turned + second_turned, first_turned > max_step_ || second_turned > max_step_};
     const auto turned = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? 0 : std::fabs(b - a); };
     const double first = turned(from.first, to.first), second = turned(from.second, to.second);
     const bool started = !std::isnan(from.first) || !std::isnan(from.second);
@@ -160,7 +164,7 @@ void path_plan::add(const plan_move &given)
     move.rapid = move.rapid || (has_from_ && added_ == 0);
     const int xf = 1 - m_.acting_first;
     now_.clear();
-    if (move.steps && !move.pole && own_poses() && before_.size() == static_cast<std::size_t>(move.steps_from)) {
+    if (!move.pole && own_poses()) {
         add_own(move);
         return;
     }
@@ -235,30 +239,35 @@ void path_plan::added(const std::uint8_t *links)
     mark();
 }
 
-// Each candidate a state of its own, its pose its own; the steps to it
-// from the states before worked out ahead.
+// Each candidate a state of its own, its pose its own whatever the state
+// before: no pose is worked out from another.
 void path_plan::add_own(const plan_move &move)
 {
     const int xf = 1 - m_.acting_first;
+    // Held apart from what the states written could alias.
+    const state *const before = before_.data();
     const std::size_t befores = before_.size();
+    const bool rapid = move.rapid;
+    const int count = move.count < MOST_STATES ? move.count : MOST_STATES;
+    now_.resize(static_cast<std::size_t>(count));
+    state *const now = now_.data();
     std::uint8_t links[2 * MOST_STATES];
-    for (int k = 0; k < move.count && k < MOST_STATES; ++k) {
+    for (int k = 0; k < count; ++k) {
         const angle_pair pose = move.poses[k];
         const bool outside = move.outside || beyond_slides(move, pose);
-        const plan_step *steps = move.steps + static_cast<std::size_t>(k) * befores;
         std::size_t best = 0;
-        plan_cost best_cost = stepped(before_[0].cost, steps[0], outside, move.rapid);
+        plan_cost best_cost = stepped(before[0].cost, step_between(before[0].pose, pose), outside, rapid);
         for (std::size_t p = 1; p < befores; ++p) {
-            const plan_cost cost = stepped(before_[p].cost, steps[p], outside, move.rapid);
+            const plan_cost cost = stepped(before[p].cost, step_between(before[p].pose, pose), outside, rapid);
             if (first_of_two(cost, best_cost))
                 best = p, best_cost = cost;
         }
-        const state &from = before_[best];
+        const state &from = before[best];
         const double free = std::isnan(field(from.pose, xf)) && !std::isnan(field(pose, xf)) ? field(pose, xf)
                                                                                                : from.start_free;
         links[2 * k] = static_cast<std::uint8_t>(best);
         links[2 * k + 1] = static_cast<std::uint8_t>(k);
-        now_.push_back({pose, best_cost, free, from.anchor});
+        now[k] = {pose, best_cost, free, from.anchor};
     }
     added(links);
 }

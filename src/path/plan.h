@@ -34,11 +34,6 @@ struct plan_move {
     bool pole;               // the x angle is free: it keeps the one before
     bool rapid;
     const vec3 *tip = nullptr; // where the tip is, when the slides' travel counts
-    // Worked out ahead, where every pose is a candidate's own: per
-    // candidate, the step from each of the steps_from candidates of the
-    // move added before; null when not.
-    const plan_step *steps = nullptr;
-    int steps_from = 0;
 };
 
 // The candidates of a move, from its inverse answer.
@@ -79,10 +74,6 @@ public:
     void hand_settled(std::vector<std::uint8_t> &chosen);
     double start_free() const { return start_free_; }
 
-    // Whether every candidate's pose is its own, whatever the pose before:
-    // no axis continues from it. Then steps may be worked out ahead.
-    bool own_poses() const { return !continuing_[0] && !continuing_[1]; }
-    plan_step step_between(angle_pair from, angle_pair to) const;
     // The pose candidate k of a move takes after the pose before, the free
     // angle of leading poles given.
     angle_pair walked(const plan_move &move, int k, angle_pair before, double start_free) const;
@@ -95,13 +86,17 @@ private:
         double start_free;   // what the free angle of leading poles becomes
         std::uint8_t anchor; // the state of the mark it descends from
     };
+    // Whether every candidate's pose is its own, whatever the pose before:
+    // no axis continues from it.
+    bool own_poses() const { return !continuing_[0] && !continuing_[1]; }
+    plan_step step_between(angle_pair from, angle_pair to) const;
     angle_pair realize(const plan_move &move, int k, angle_pair before) const;
     void mark();
     void settle(std::size_t last, std::size_t state, std::size_t start);
     // Whether the slides run past their travel at this pose of the move.
     bool beyond_slides(const plan_move &move, angle_pair pose) const;
     plan_cost step(const state &from, angle_pair to, const plan_move &move, bool beyond) const;
-    void add_own(const plan_move &move); // with its steps worked out ahead
+    void add_own(const plan_move &move); // each candidate a state, its pose its own
     void added(const std::uint8_t *links);
     bool first_of_two(const plan_cost &a, const plan_cost &b) const;
 

@@ -97,33 +97,51 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
     // The axis in force is known from the batch's first move with one on.
     started.assign(entries.size(), NOT_AHEAD);
     ahead.resize(entries.size());
-    if (candidates)
-        candidates_at.assign(entries.size(), NO_CANDIDATES);
+    move_batch *const fill = candidates ? moves.get() : nullptr;
+    if (fill)
+        fill->filled = true;
     bool known = false;
     vec3 axis = {};
+    // For the moves filled: the next is rapid, or an arc about arc.
+    bool rapid = false, arc_next = false;
+    arc_record arc = {};
+    std::size_t text = 0;
     std::size_t previous = entries.size(); // the move entry before
     for (std::size_t n = 0; n < entries.size(); ++n) {
         const entry &e = entries[n];
-        if (e.kind != MOTION_RECORD)
+        if (e.kind != MOTION_RECORD) {
+            if (e.kind == RAPID_RECORD)
+                rapid = true;
+            else if (e.kind == CIRCLE_RECORD && e.count >= 0)
+                arc_next = true, arc = {{e.numbers[0], e.numbers[1], e.numbers[2]}, {e.numbers[3], e.numbers[4], e.numbers[5]}};
+            text += e.kind == OPERATION_START || (e.kind == CIRCLE_RECORD && e.count < 0);
             continue;
+        }
         const std::size_t before = previous;
         previous = n;
-        if (e.count < 0)
-            continue;
         if (e.count == 6)
             axis = {e.numbers[3], e.numbers[4], e.numbers[5]}, known = true;
+        if (fill) {
+            const char *fault = e.count < 0 ? texts[text].c_str() : nullptr;
+            fill->add_read(e.line, rapid || e.from, fault, axis, circles ? e.numbers : nullptr,
+                           arc_next ? &arc : nullptr);
+            rapid = arc_next = false;
+            if (!known)
+                fill->leading = fill->size();
+        }
+        if (e.count < 0) {
+            ++text;
+            continue;
+        }
         if (!known)
             continue;
         const inverse_start start = inverse_begin(*m, axis);
-        if (candidates) {
+        if (fill) {
             candidate_poses more;
             const inverse_answer a = inverse_finish(*m, start, {NAN, NAN}, &more);
             move_candidates c;
             candidates_of(*m, a, more, false, c);
-            candidates_at[n] = static_cast<unsigned>(plan_answers.size());
-            plan_answers.push_back(move_batch::answer_of(a, c));
-            plan_answers.back().first = static_cast<std::uint32_t>(plan_poses.size());
-            plan_poses.insert(plan_poses.end(), c.poses, c.poses + c.count);
+            fill->set_answer(fill->size() - 1, a, c);
         }
         angle_pair listed_poses[MAX_SOLUTIONS];
         inverse_status status;

@@ -83,14 +83,9 @@ struct alignas(64) record_batch {
     std::vector<whole_pose> whole; // beside poses, when the tip is followed
     std::vector<vec3> over;        // beside whole: its slides' linear_excess()
     std::vector<deviation_ahead> deviations;
-    // Per entry, for a plan's survey, when the axis in force is known
-    // within the batch: at candidates_at, its answer and the plan's
-    // candidates, which do not hang on the pose before.
-    static constexpr unsigned NO_CANDIDATES = ~0u;
-    std::vector<unsigned> candidates_at;
-    std::vector<move_batch::answer> plan_answers;
-    std::vector<angle_pair> plan_poses;
-    std::unique_ptr<move_batch> moves; // the survey's, handed to the plan
+    // A plan's survey's moves, handed to the plan; filled ahead from the
+    // records when parse() is given the plan.
+    std::unique_ptr<move_batch> moves;
 
     record_batch() { entries.reserve(SIZE); }
     bool full() const { return entries.size() + raw.size() >= size || raw.text.size() >= (1u << 20); }
@@ -101,13 +96,15 @@ struct alignas(64) record_batch {
     // whose inverse is begun, or null; list: whether the choice alone is
     // wanted of it; place: where the tip of each pose listed is put, or
     // null; within: how exactly the deviations from pose to pose are
-    // worked out, NaN for none; candidates: whether a plan's are wanted.
+    // worked out, NaN for none; candidates: whether the moves are filled,
+    // with the plan's candidates.
     void parse(const machine_record *m, bool list, const placement *place, double within, bool candidates);
     void clear()
     {
         entries.clear(), texts.clear(), raw.clear(), piece.clear(), piece_lines = 0, cl_records = 0;
         started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear(), whole.clear(), over.clear(), deviations.clear();
-        candidates_at.clear(), plan_answers.clear(), plan_poses.clear(), moves.reset();
+        if (moves)
+            moves->clear();
     }
 };
 

@@ -52,32 +52,37 @@ void move_batch::solve(const machine_record &m, std::size_t from, std::size_t to
     }
 }
 
-void move_batch::prepare(const path_plan &plan)
+spare_batches::~spare_batches()
 {
-    if (!plan.own_poses())
+    for (std::size_t n = out_.load(); n < in_.load(); ++n)
+        delete kept_[n % MOST];
+}
+
+std::unique_ptr<move_batch> spare_batches::take()
+{
+    const std::size_t n = out_.load(std::memory_order_relaxed);
+    if (in_.load(std::memory_order_acquire) == n)
+        return std::unique_ptr<move_batch>(new move_batch);
+    std::unique_ptr<move_batch> b(kept_[n % MOST]);
+    out_.store(n + 1, std::memory_order_release);
+    b->clear();
+    return b;
+}
+
+void spare_batches::keep(std::unique_ptr<move_batch> b)
+{
+    const std::size_t n = in_.load(std::memory_order_relaxed);
+    if (!kept_at_all_ || n - out_.load(std::memory_order_acquire) == MOST)
         return;
-    steps_at.assign(size(), {0, 0});
-    std::size_t before = size(); // the planned move before
-    for (std::size_t n = 0; n < size(); ++n) {
-        if (!planned(n))
-            continue;
-        const answer &to = answers[n];
-        if (before < size() && !to.pole && !answers[before].pole) {
-            const answer &from = answers[before];
-            steps_at[n] = {static_cast<std::uint32_t>(steps.size()), from.count};
-            for (int k = 0; k < to.count; ++k)
-                for (int p = 0; p < from.count; ++p)
-                    steps.push_back(plan.step_between(poses[from.first + static_cast<unsigned>(p)],
-                                                      poses[to.first + static_cast<unsigned>(k)]));
-        }
-        before = n;
-    }
+    kept_[n % MOST] = b.release();
+    in_.store(n + 1, std::memory_order_release);
 }
 
 void plan_follower::take(std::unique_ptr<move_batch> batch)
 {
     if (!follow_) {
         add(*batch);
+        spares_.keep(std::move(batch));
         return;
     }
     handed *h = new handed{std::move(batch), {}, NAN, !together_};
@@ -91,7 +96,6 @@ void plan_follower::add(move_batch &b)
     for (std::size_t n = 0; n < b.size(); ++n)
         if (b.planned(n))
             plan_.add(b.candidates(n));
-    b.drop_steps();
 }
 
 void plan_follower::finish()
@@ -134,6 +138,7 @@ void plan_follower::follow_settled()
                 fault = fault_at_ < b.faults.size() ? b.faults[fault_at_++].c_str() : "";
             follow_(owner_, b, at_, file_, fault);
         }
+        spares_.keep(std::move(waiting_.front()));
         waiting_.pop_front();
         at_ = file_at_ = fault_at_ = 0;
     }

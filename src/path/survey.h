@@ -3,6 +3,7 @@
 // plan's poses) once their poses are settled, on a thread of its own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -16,8 +17,28 @@
 #include "path/positions.h"
 #include "path/relay.h"
 
-// Faults of unread moves kept for the summary.
-inline constexpr int SHOWN_FAULTS = 3;
+// Batches followed, kept to be filled again on the pool: fresh memory
+// costs a fault a page, and memory handed back stops every core. Filled
+// in order, on one or two threads, fresh memory was measured quicker: the
+// thread that fills it has it in its cache, zeroed. One thread keeps
+// them, one other takes them.
+class spare_batches {
+public:
+    explicit spare_batches(bool kept) : kept_at_all_(kept) {}
+    spare_batches(const spare_batches &) = delete;
+    spare_batches &operator=(const spare_batches &) = delete;
+    ~spare_batches();
+    // A spare one, emptied, or else a new one.
+    std::unique_ptr<move_batch> take();
+    void keep(std::unique_ptr<move_batch> b);
+
+private:
+    static constexpr std::size_t MOST = 64;
+    const bool kept_at_all_;
+    move_batch *kept_[MOST] = {};
+    alignas(64) std::atomic<std::size_t> in_{0};
+    alignas(64) std::atomic<std::size_t> out_{0};
+};
 
 // The plan's side: every move of a batch into the plan, in order; then,
 // unless the files are to be read again, each move followed once its pose
@@ -35,12 +56,14 @@ public:
     plan_follower(const machine_record &m, path_plan &plan, plan_walk &walk, follow_move follow, void *owner,
                   int threads)
         : machine_(m), plan_(plan), follow_(follow), owner_(owner), threaded_(threads > 1), together_(threads < 3),
-          walk_(walk), relay_(followed, this, threads > 1 && follow)
+          walk_(walk), spares_(threads > 2), relay_(followed, this, threads > 1 && follow)
     {
     }
     plan_follower(const plan_follower &) = delete;
     plan_follower &operator=(const plan_follower &) = delete;
 
+    // A batch for the survey to fill.
+    std::unique_ptr<move_batch> fresh() { return spares_.take(); }
     void take(std::unique_ptr<move_batch> batch);
     // Once every batch is taken: the rest settled, and followed.
     void finish();
@@ -69,12 +92,33 @@ private:
     std::deque<std::unique_ptr<move_batch>> waiting_;
     std::size_t at_ = 0, file_at_ = 0, fault_at_ = 0; // in the first batch waiting
     int file_ = 0;
+    spare_batches spares_; // kept where they are followed, or planned when not
     relay relay_; // last: its thread goes first
 };
 
-// The survey's side: each move into its record batch's moves.
+// The survey's side: each move into its record batch's moves, or what
+// the records before give to a batch of moves filled ahead.
 class plan_feed {
 public:
+    // Move n of a batch filled ahead, with the axis in force as the
+    // survey took it, and its answer where the batch had none.
+    void patch(move_batch &b, std::size_t n, bool rapid, const char *fault, const direction_cosines &axis, int file,
+               const inverse_answer &a, const move_candidates &c, const arc_record *arc)
+    {
+        if (n == 0) {
+            if (file != file_)
+                b.files.push_back({0, file}), file_ = file;
+            b.flags[0] = static_cast<std::uint8_t>((b.flags[0] & ~move_batch::RAPID) | (rapid ? move_batch::RAPID : 0));
+            if (arc && (b.arcs.empty() || b.arcs[0].first != 0))
+                b.arcs.insert(b.arcs.begin(), {0, *arc});
+        }
+        if (n >= b.leading)
+            return;
+        b.axes[n] = axis;
+        if (!fault)
+            b.set_answer(n, a, c);
+    }
+
     void add(move_batch &b, long line, bool rapid, const char *fault, const direction_cosines &axis, int file,
              const move_batch::answer &a, const angle_pair *candidates, const vec3 *tip, const arc_record *arc)
     {

@@ -280,64 +280,6 @@ TEST(plan, settles_moves_as_the_whole_plan_chooses_them)
     EXPECT_GT(early, moves / 2) << early << " of " << moves;
 }
 
-// The steps a batch works out ahead, where the poses are the candidates'
-// own, give the plan that works them out itself: the same cost and poses,
-// to the bit. Some moves are unread, some without angles, some at the pole.
-TEST(plan, steps_worked_out_ahead_change_nothing)
-{
-    const std::vector<machine_record> machines = every_machine();
-    std::mt19937_64 rng(18);
-    std::uniform_real_distribution<double> unit(0, 1);
-    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
-    long ahead = 0;
-    for (const machine_record &m : machines)
-        for (int trial = 0; trial < 30; ++trial) {
-            const std::vector<move_candidates> path = wandering_path(m, rng, 10 + trial * 7, {0, 0});
-            const double max_step = 5 + 40 * unit(rng);
-            const angle_pair from = {10, -20};
-            const angle_pair *start = trial % 2 ? &from : nullptr;
-            move_batch b;
-            for (const move_candidates &mc : path) {
-                const bool unread = unit(rng) < 0.05;
-                b.axes.push_back({0, 0, 1});
-                b.lines.push_back(static_cast<std::uint32_t>(b.lines.size() + 1));
-                b.flags.push_back(static_cast<std::uint8_t>((mc.rapid ? move_batch::RAPID : 0) |
-                                                            (unread ? move_batch::ERROR : 0)));
-                inverse_answer a = {};
-                a.status = mc.outside ? INVERSE_OUTSIDE : mc.pole ? INVERSE_POLE : INVERSE_OK;
-                if (unread)
-                    b.add_unread();
-                else
-                    b.add_answer(a, mc);
-            }
-            path_plan with(m, max_step, start), without(m, max_step, start);
-            b.prepare(with);
-            for (std::size_t n = 0; n < b.size(); ++n) {
-                if (!b.planned(n))
-                    continue;
-                plan_move move = b.candidates(n);
-                ahead += move.steps != nullptr;
-                with.add(move);
-                move.steps = nullptr;
-                without.add(move);
-            }
-            with.finish(), without.finish();
-            const std::string where = m.id + " trial " + std::to_string(trial);
-            ASSERT_EQ(with.cost().outside, without.cost().outside) << where;
-            ASSERT_EQ(with.cost().jumps, without.cost().jumps) << where;
-            ASSERT_EQ(bits(with.cost().feed_travel), bits(without.cost().feed_travel)) << where;
-            ASSERT_EQ(bits(with.cost().travel), bits(without.cost().travel)) << where;
-            for (std::size_t n = 0; n < b.size(); ++n) {
-                if (!b.planned(n))
-                    continue;
-                const angle_pair p = with.next(b.candidates(n)), q = without.next(b.candidates(n));
-                ASSERT_EQ(bits(p.first), bits(q.first)) << where << " move " << n;
-                ASSERT_EQ(bits(p.second), bits(q.second)) << where << " move " << n;
-            }
-        }
-    EXPECT_GT(ahead, 1000); // the machines whose poses are their own
-}
-
 // A plan is worked out over the candidates of one reading and followed over
 // those of another, from other poses before: they must be the same list.
 TEST(plan, candidates_do_not_depend_on_the_pose_before)
