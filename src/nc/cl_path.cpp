@@ -85,11 +85,13 @@ struct alignas(64) cl_source::batch {
     struct move {
         vec3 tip, axis;
         long line;
-        turn turned;
         double start, end;
         bool feed, arc;
     };
     std::vector<move> moves;
+    // Beside the moves, worked out on the pool: apart from the lines the
+    // links are written on, so that each goes from one core to one other.
+    std::vector<turn> turned;
     std::vector<arc_record> circles; // of the arcs, in order
     vec3 axis_before;                // of the move before the first
     bool has_before;
@@ -98,7 +100,7 @@ struct alignas(64) cl_source::batch {
 
     void clear()
     {
-        piece.clear(), raw.clear(), records.clear(), faults.clear(), moves.clear(), circles.clear(), said.clear();
+        piece.clear(), raw.clear(), records.clear(), faults.clear(), moves.clear(), turned.clear(), circles.clear(), said.clear();
         piece_lines = 0, last = false;
     }
     // Whether a record is one the moves are made of, or a fault of.
@@ -262,7 +264,7 @@ void cl_source::link(batch &b)
             p.end = p.start + (p.feed && p.has_from ? span(p) : 0);
             if (b.moves.empty())
                 b.axis_before = last_.axis, b.has_before = has_last_;
-            b.moves.push_back({p.tip, p.axis, p.line, {}, p.start, p.end, p.feed, p.arc});
+            b.moves.push_back({p.tip, p.axis, p.line, p.start, p.end, p.feed, p.arc});
             if (p.arc)
                 b.circles.push_back(p.circle);
             last_ = p, has_last_ = true;
@@ -280,9 +282,10 @@ void cl_source::link(batch &b)
 void cl_source::turns(void *, void *given)
 {
     batch &b = *static_cast<batch *>(given);
+    b.turned.resize(b.moves.size());
     for (std::size_t n = 0; n < b.moves.size(); ++n) {
         const bool from = n > 0 || b.has_before;
-        b.moves[n].turned = from ? turn_of(n > 0 ? b.moves[n - 1].axis : b.axis_before, b.moves[n].axis) : turn{};
+        b.turned[n] = from ? turn_of(n > 0 ? b.moves[n - 1].axis : b.axis_before, b.moves[n].axis) : turn{};
     }
 }
 
@@ -315,11 +318,11 @@ bool cl_source::next(path_point &p)
             return false;
         take_next();
     }
-    const batch::move &m = current_->moves[at_++];
+    const batch::move &m = current_->moves[at_];
+    p.turned = current_->turned[at_++];
     p.tip = m.tip, p.axis = m.axis, p.line = m.line, p.from_line = before_.line;
     p.feed = m.feed;
     p.has_from = has_before_, p.from_tip = before_.tip, p.from_axis = before_.axis;
-    p.turned = m.turned;
     p.arc = m.arc, p.circle = m.arc ? current_->circles[arc_at_++] : arc_record{};
     p.start = m.start, p.end = m.end;
     p.reached = false;
