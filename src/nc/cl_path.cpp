@@ -15,15 +15,17 @@ vec3 unit(const vec3 &v)
     return n > 0 ? times(v, 1 / n) : v;
 }
 
-// The length of a segment: straight, or on its arc.
-double span(const path_point &p)
+// The length of a segment: straight, or on the arc about circle.
+double span(const vec3 &from, const vec3 &to, const arc_record *circle)
 {
-    if (p.arc) {
+    if (circle) {
+        path_point p = {};
+        p.from_tip = from, p.tip = to, p.arc = true, p.circle = *circle;
         const arc_frame f = frame_of(p);
         if (f.sound)
             return std::hypot(f.radius * f.span, f.rise);
     }
-    return length(minus(p.tip, p.from_tip));
+    return length(minus(to, from));
 }
 
 } // namespace
@@ -64,15 +66,16 @@ vec3 on_arc(const arc_frame &f, double phi)
 }
 
 // A piece of the file, or records read past the pieces; their numbers
-// read on any thread, then linked into moves in order. On lines of its
-// own, as the batches beside it are filled on other threads.
+// read and their moves made on any thread, then linked in order. On
+// lines of its own, as the batches beside it are filled on other threads.
 struct alignas(64) cl_source::batch {
     struct record {
         long line; // from the piece's start, or the pieces' end
         record_kind kind;
         bool from, cut_short, named;
-        int count; // numbers read, or -1
-        int fault; // of a move that cannot be read, in faults; else -1
+        bool zero_axis; // a move's tool axis has no direction
+        int count;      // numbers read, or -1
+        int fault;      // of a move that cannot be read, in faults; else -1
         double numbers[7];
     };
     std::string piece;
@@ -81,14 +84,21 @@ struct alignas(64) cl_source::batch {
     std::vector<record> records;
     std::vector<std::string> faults;
     // The moves, handed on in fewer cache lines than whole points: each
-    // point's start is the move before, an arc's circle is kept apart.
+    // point's start is the move before, an arc's circle is kept apart,
+    // and where it lies along the path is added up as it is taken. Made
+    // on any thread; the link stage sets what hangs on the batches before:
+    // the first move's segment, and the axis of the leading moves, before
+    // the first with one.
     struct move {
         vec3 tip, axis;
-        long line;
-        double start, end;
+        long line; // from line_base
+        double span; // of its segment, when cut: a feed move after another
         bool feed, arc;
     };
     std::vector<move> moves;
+    std::size_t leading = 0;
+    long feeds = 0; // moves past the first that are cut
+    long line_base = 0;
     // Beside the moves, worked out on the pool: apart from the lines the
     // links are written on, so that each goes from one core to one other.
     std::vector<turn> turned;
@@ -101,8 +111,9 @@ struct alignas(64) cl_source::batch {
     void clear()
     {
         piece.clear(), raw.clear(), records.clear(), faults.clear(), moves.clear(), turned.clear(), circles.clear(), said.clear();
-        piece_lines = 0, last = false;
+        piece_lines = 0, last = false, leading = 0, feeds = 0;
     }
+    void make_moves();
     // Whether a record is one the moves are made of, or a fault of.
     static bool wanted(const cl_record &r)
     {
@@ -113,7 +124,7 @@ struct alignas(64) cl_source::batch {
     {
         if (!wanted(r))
             return;
-        record e = {r.line, r.kind, r.from, r.cut_short, !r.major.empty(), 0, -1, {}};
+        record e = {r.line, r.kind, r.from, r.cut_short, !r.major.empty(), false, 0, -1, {}};
         row_fault fault;
         if (r.kind == CIRCLE_RECORD) {
             e.count = r.cut_short ? -1 : read_motion(r.arguments, e.numbers, 7, fault);
@@ -210,6 +221,46 @@ void cl_source::parse(void *, void *given)
     }
     for (std::size_t n = 0; n < b.raw.size(); ++n)
         b.add(b.raw[n]);
+    b.make_moves();
+}
+
+// As the link stage would make them, from what the batch holds.
+void cl_source::batch::make_moves()
+{
+    bool rapid_next = false, arc_next = false, known = false;
+    arc_record circle = {};
+    vec3 axis = {0, 0, 1}; // of the leading moves till the link stage sets the one in force
+    for (record &r : records) {
+        const double *n = r.numbers;
+        if (r.kind == RAPID_RECORD) {
+            rapid_next = true;
+        } else if (r.kind == CIRCLE_RECORD) {
+            if (r.count >= 7)
+                arc_next = true, circle = {{n[0], n[1], n[2]}, {n[3], n[4], n[5]}};
+        } else if (r.kind == MOTION_RECORD) {
+            const bool rapid = rapid_next || r.from, arc = arc_next;
+            rapid_next = arc_next = false;
+            if (r.count < 0)
+                continue;
+            if (r.count == 6) {
+                const vec3 a = {n[3], n[4], n[5]};
+                if ((r.zero_axis = !(length(a) > 0)))
+                    continue;
+                axis = unit(a), known = true;
+            }
+            move m = {{n[0], n[1], n[2]}, axis, r.line, 0, !rapid, false};
+            if (!moves.empty()) {
+                m.arc = arc && m.feed;
+                if (m.feed)
+                    m.span = span(moves.back().tip, m.tip, m.arc ? &circle : nullptr), ++feeds;
+                if (m.arc)
+                    circles.push_back(circle);
+            }
+            moves.push_back(m);
+            if (!known)
+                leading = moves.size();
+        }
+    }
 }
 
 void cl_source::complain(batch &b, long line, const char *what)
@@ -227,6 +278,8 @@ void cl_source::link(void *owner, void *b)
 
 void cl_source::link(batch &b)
 {
+    b.line_base = lines_before_;
+    std::size_t at = 0; // the batch's move next
     for (const batch::record &r : b.records) {
         const long line = r.line + lines_before_;
         const double *n = r.numbers;
@@ -247,35 +300,35 @@ void cl_source::link(batch &b)
                 complain(b, line, b.faults[static_cast<std::size_t>(r.fault)].c_str());
                 break;
             }
-            if (r.count == 6) {
-                const vec3 a = {n[3], n[4], n[5]};
-                if (!(length(a) > 0)) {
-                    complain(b, line, "a zero tool axis has no direction");
-                    break;
-                }
-                axis_ = unit(a);
+            if (r.zero_axis) {
+                complain(b, line, "a zero tool axis has no direction");
+                break;
             }
-            path_point p = {};
-            p.tip = {n[0], n[1], n[2]}, p.axis = axis_, p.line = line, p.from_line = last_.line;
-            p.feed = !rapid;
-            p.has_from = has_last_, p.from_tip = last_.tip, p.from_axis = last_.axis;
-            p.arc = arc && has_last_ && !rapid, p.circle = circle_;
-            p.start = has_last_ ? last_.end : 0;
-            p.end = p.start + (p.feed && p.has_from ? span(p) : 0);
-            if (b.moves.empty())
-                b.axis_before = last_.axis, b.has_before = has_last_;
-            b.moves.push_back({p.tip, p.axis, p.line, p.start, p.end, p.feed, p.arc});
-            if (p.arc)
-                b.circles.push_back(p.circle);
-            last_ = p, has_last_ = true;
-            ++moves_;
-            feed_moves_ += p.feed;
+            batch::move &m = b.moves[at];
+            if (at < b.leading)
+                m.axis = axis_;
+            else if (r.count == 6)
+                axis_ = m.axis;
+            if (at++ > 0)
+                break;
+            // The first move's segment starts in the batch before.
+            m.feed = !rapid;
+            m.arc = arc && has_last_ && !rapid;
+            m.span = m.feed && has_last_ ? span(last_tip_, m.tip, m.arc ? &circle_ : nullptr) : 0;
+            if (m.arc)
+                b.circles.insert(b.circles.begin(), circle_);
+            b.axis_before = last_axis_, b.has_before = has_last_;
+            feed_moves_ += m.feed;
             break;
         }
         case OTHER_RECORD: complain(b, line, r.named ? "record cut short" : "line too long, skipped"); break;
         default: break;
         }
     }
+    if (!b.moves.empty())
+        last_tip_ = b.moves.back().tip, last_axis_ = b.moves.back().axis, has_last_ = true;
+    moves_ += static_cast<long>(b.moves.size());
+    feed_moves_ += b.feeds;
     lines_before_ += b.piece_lines;
 }
 
@@ -320,12 +373,13 @@ bool cl_source::next(path_point &p)
     }
     const batch::move &m = current_->moves[at_];
     p.turned = current_->turned[at_++];
-    p.tip = m.tip, p.axis = m.axis, p.line = m.line, p.from_line = before_.line;
+    p.tip = m.tip, p.axis = m.axis, p.line = current_->line_base + m.line, p.from_line = before_.line;
     p.feed = m.feed;
     p.has_from = has_before_, p.from_tip = before_.tip, p.from_axis = before_.axis;
     p.arc = m.arc, p.circle = m.arc ? current_->circles[arc_at_++] : arc_record{};
-    p.start = m.start, p.end = m.end;
+    p.start = has_before_ ? before_.end : 0;
+    p.end = p.start + m.span;
     p.reached = false;
-    before_ = {m.tip, m.axis, m.line}, has_before_ = true;
+    before_ = {m.tip, m.axis, p.line, p.end}, has_before_ = true;
     return true;
 }

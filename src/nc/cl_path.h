@@ -102,7 +102,7 @@ private:
     alignas(64) bool rapid_next_ = false, arc_next_ = false, has_last_ = false;
     arc_record circle_ = {};
     vec3 axis_ = {0, 0, 1};
-    path_point last_ = {};
+    vec3 last_tip_ = {}, last_axis_ = {}; // of the move linked last
     long lines_before_ = 0, faults_ = 0, moves_ = 0, feed_moves_ = 0;
     // What the taking thread keeps.
     alignas(64) batch *current_ = nullptr;
@@ -110,6 +110,7 @@ private:
     struct {
         vec3 tip, axis;
         long line;
+        double end;
     } before_ = {}; // the move handed out last
     bool has_before_ = false;
     alignas(64) std::atomic<std::size_t> produced_{0};

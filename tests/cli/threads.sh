@@ -77,6 +77,9 @@ same "verify" "$empty" verify -m "$ac" "$root/examples/sample.cls" "$work/swappe
 { cat "$root/examples/sample.cls"; cat "$here/paths/malformed.cls"; } >"$work/faults.cls"
 same "verify, faults in both" "$empty" verify -m "$ac" "$work/faults.cls" "$work/faults.nc"
 same "verify, the program on standard input" "$work/faults.nc" verify -m "$ac" "$work/faults.cls" -
+python3 "$root/tests/nc/arcs_path.py" "$work/arcs.cls" "$work/dense.cls"
+python3 "$root/tests/nc/post.py" "$ac" "$work/dense.cls" >"$work/arcs.nc"
+same "verify, arcs and moves along the axis in force" "$empty" verify -m "$ac" "$work/arcs.cls" "$work/arcs.nc"
 
 # Rows: the fuzzers' seeds of whole runs are no rows; made ones are.
 awk 'BEGIN { for (r = 0; r < 3000; ++r) printf "%.6f %.6f %.6f\n", sin(r), cos(r), (r % 9) / 10 - 0.2 }' >"$work/axes"

@@ -133,4 +133,19 @@ python3 "$post" "$ac" "$sample" >"$work/posted.nc"
 "$toolaxis" verify -m "$ac" "$sample" - <"$work/posted.nc" >"$work/out" 2>"$work/err"
 [ $? = 0 ] || fail "the program on standard input: $(cat "$work/err")"
 
+# Arcs, moves along the axis in force and a rapid move, the program posted
+# with points inside the segments; the CL file also in pieces of a record
+# or so on three threads, where each piece's first move is linked to the
+# piece before.
+python3 "$here/arcs_path.py" "$work/arcs.cls" "$work/dense.cls"
+python3 "$post" "$ac" "$work/dense.cls" >"$work/arcs.nc"
+for setting in "1 0" "3 1" "3 2"; do
+  name="arcs, --threads ${setting% *}, pieces of ${setting#* }"
+  TOOLAXIS_BATCH_SIZE=${setting#* } "$toolaxis" verify -m "$ac" --threads "${setting% *}" "$work/arcs.cls" "$work/arcs.nc" \
+    >"$work/out" 2>"$work/err" || fail "$name: status $?: $(cat "$work/err")"
+  has "$name" "cl         $work/arcs.cls: 48 moves, 42 feed; units mm (from the machine)"
+  has "$name" "checked    96 feed blocks; 42 of 42 CL feed moves reached"
+  has "$name" "verdict    the program follows the toolpath"
+done
+
 [ "$failures" = 0 ] && echo "all verify cases pass" || { echo "$failures failing"; exit 1; }
