@@ -55,14 +55,16 @@ finished_peak() { # finished_peak COMMAND...: peak resident kilobytes of the run
   /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true
   tail -1 "$work/peak"
 }
-# measure SMALL LARGE THREADS: the peak of each command over SMALL and
-# LARGE rows. A hundred times as many rows may cost up to 2 MB more, a
-# byte a row: anything kept per row (8 bytes at the least) is far beyond
-# that, and the allocator of a sanitized build moves by some 600 kB alone.
-# With several threads a fixed number of batches each is in flight, so
-# SMALL is large enough to fill them.
+# measure SMALL LARGE THREADS MOST: the peak of each command over SMALL
+# and LARGE rows, which may differ by MOST kB. A hundred times as many rows
+# may cost up to 2 MB more, a byte a row: anything kept per row (8 bytes
+# at the least) is far beyond that, and the allocator of a sanitized build
+# moves by some 600 kB alone. With several threads a fixed number of
+# batches each is in flight, so SMALL is large enough to fill them; how
+# many are full at the peak moves it by up to 4 MB from run to run on a
+# loaded machine, so 8 MB may part the runs there: 5 bytes a row.
 measure() {
-  threads=$3
+  threads=$3 most=$4
   for command in check-nc verify; do
     pair "$1"
     if [ $command = check-nc ]; then
@@ -77,7 +79,7 @@ measure() {
       large=$(finished_peak "$toolaxis" verify -m "$tilting" --threads "$threads" "$work/path.cls" "$work/path.nc")
     fi
     echo "$command, $threads threads: peak $small kB over $1 blocks, $large kB over $2 blocks"
-    if [ $((large - small)) -gt 2048 ]; then
+    if [ $((large - small)) -gt "$most" ]; then
       echo "memory grows with the input" >&2
       exit 1
     fi
@@ -86,11 +88,11 @@ measure() {
     small=$(peak $command "$1")
     large=$(peak $command "$2")
     echo "$command, $threads threads: peak $small kB over $1 rows, $large kB over $2 rows"
-    if [ $((large - small)) -gt 2048 ]; then
+    if [ $((large - small)) -gt "$most" ]; then
       echo "memory grows with the input" >&2
       exit 1
     fi
   done
 }
-measure 20000 2000000 1
-measure 400000 2000000 8
+measure 20000 2000000 1 2048
+measure 400000 2000000 8 8192
