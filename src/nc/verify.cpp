@@ -340,12 +340,17 @@ struct block_batch {
         bool too_long;
     };
     // A block as the stages after the reading hand it on, in a cache line:
-    // its five axes, then where it puts the tip and the tool axis.
+    // its five axes.
     struct block {
         long line;
         int fault; // in faults, or -1 for a motion block
         bool rapid, tcp;
-        double at[6];
+        double at[5];
+    };
+    // Where a feed block puts the tip and the tool axis: beside the blocks,
+    // so that each cache line goes from one core to one other.
+    struct placed {
+        vec3 tip, axis;
     };
     std::string text;
     std::vector<line> lines;
@@ -353,6 +358,7 @@ struct block_batch {
     std::vector<std::string> faults; // of the lines
     std::vector<int> line_faults;    // per line, in faults, or -1
     std::vector<block> blocks;
+    std::vector<placed> places;
 };
 
 // Read by every thread: on lines of its own.
@@ -405,13 +411,14 @@ struct alignas(64) block_run {
     {
         const block_run &r = *static_cast<const block_run *>(owner);
         block_batch &b = *static_cast<block_batch *>(batch);
-        for (block_batch::block &k : b.blocks) {
+        b.places.resize(b.blocks.size());
+        for (std::size_t n = 0; n < b.blocks.size(); ++n) {
+            const block_batch::block &k = b.blocks[n];
             if (k.fault >= 0 || k.rapid)
                 continue;
             const angle_pair angles = {k.at[3], k.at[4]};
             const vec3 xyz = {k.at[0], k.at[1], k.at[2]};
-            const vec3 tip = k.tcp || r.tcp ? xyz : tip_of(r.m, r.where, xyz, angles), axis = forward(r.m, angles);
-            k.at[0] = tip.i, k.at[1] = tip.j, k.at[2] = tip.k, k.at[3] = axis.i, k.at[4] = axis.j, k.at[5] = axis.k;
+            b.places[n] = {k.tcp || r.tcp ? xyz : tip_of(r.m, r.where, xyz, angles), forward(r.m, angles)};
         }
     }
 
@@ -421,7 +428,8 @@ struct alignas(64) block_run {
         const block_batch &b = *static_cast<const block_batch *>(batch);
         // Counted here and added once: the run is read by every thread.
         long blocks = 0, faults = 0;
-        for (const block_batch::block &k : b.blocks) {
+        for (std::size_t n = 0; n < b.blocks.size(); ++n) {
+            const block_batch::block &k = b.blocks[n];
             if (k.fault >= 0) {
                 std::fprintf(r.err, "toolaxis: %s:%ld: %s\n", r.name, k.line, b.faults[static_cast<std::size_t>(k.fault)].c_str());
                 ++faults;
@@ -429,7 +437,7 @@ struct alignas(64) block_run {
             }
             ++blocks;
             if (!k.rapid) // a rapid block may go anywhere
-                r.path.block(k.line, {k.at[0], k.at[1], k.at[2]}, {k.at[3], k.at[4], k.at[5]});
+                r.path.block(k.line, b.places[n].tip, b.places[n].axis);
         }
         r.blocks += blocks, r.faults += faults;
     }
