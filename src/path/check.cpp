@@ -94,6 +94,8 @@ private:
         record_batch &b = *static_cast<record_batch *>(item);
         if (b.moves && b.moves->filled)
             b.moves->line_base = a.lines_;
+        else if (b.moves)
+            b.moves->reserve(b.entries.size());
         b.renumber(a.lines_);
         a.lines_ += b.piece_lines;
         a.check_.take(b, [&a, &b] { a.progress_.tick(a.done_ + b.bytes, a.check_.moves()); });

@@ -47,6 +47,12 @@ struct move_batch {
 
     std::size_t size() const { return axes.size(); }
     long line(std::size_t n) const { return line_base + static_cast<long>(lines[n]); }
+    // Room for a batch's moves at once, not grown move by move.
+    void reserve(std::size_t moves)
+    {
+        axes.reserve(moves), lines.reserve(moves), flags.reserve(moves), answers.reserve(moves);
+        poses.reserve(moves * 3);
+    }
     void add_answer(const answer &a, const angle_pair *candidates)
     {
         answers.push_back(a);

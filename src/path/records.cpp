@@ -78,6 +78,34 @@ void record_batch::add_raw(const cl_record &r)
     raw.add(r);
 }
 
+// Every move entry a move of a plan's survey, its answer left to set:
+// what the batch knows of the rapid moves, arcs and axes in force.
+void record_batch::fill_moves(move_batch &fill) const
+{
+    fill.filled = true, fill.reserve(entries.size());
+    bool known = false, rapid = false, arc_next = false;
+    vec3 axis = {};
+    arc_record arc = {};
+    std::size_t text = 0;
+    for (const entry &e : entries) {
+        if (e.kind != MOTION_RECORD) {
+            if (e.kind == RAPID_RECORD)
+                rapid = true;
+            else if (e.kind == CIRCLE_RECORD && e.count >= 0)
+                arc_next = true, arc = {{e.numbers[0], e.numbers[1], e.numbers[2]}, {e.numbers[3], e.numbers[4], e.numbers[5]}};
+            text += e.kind == OPERATION_START || (e.kind == CIRCLE_RECORD && e.count < 0);
+            continue;
+        }
+        if (e.count == 6)
+            axis = {e.numbers[3], e.numbers[4], e.numbers[5]}, known = true;
+        const char *fault = e.count < 0 ? texts[text++].c_str() : nullptr;
+        fill.add_read(e.line, rapid || e.from, fault, axis, circles ? e.numbers : nullptr, arc_next ? &arc : nullptr);
+        rapid = arc_next = false;
+        if (!known)
+            fill.leading = fill.size();
+    }
+}
+
 void record_batch::parse(const machine_record *m, bool list, const placement *place, double within, bool candidates)
 {
     if (!piece.empty()) {
@@ -99,40 +127,22 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
     ahead.resize(entries.size());
     move_batch *const fill = candidates ? moves.get() : nullptr;
     if (fill)
-        fill->filled = true;
+        fill_moves(*fill);
     bool known = false;
     vec3 axis = {};
-    // For the moves filled: the next is rapid, or an arc about arc.
-    bool rapid = false, arc_next = false;
-    arc_record arc = {};
-    std::size_t text = 0;
     std::size_t previous = entries.size(); // the move entry before
+    std::size_t moved = 0;                 // move entries before
     for (std::size_t n = 0; n < entries.size(); ++n) {
         const entry &e = entries[n];
-        if (e.kind != MOTION_RECORD) {
-            if (e.kind == RAPID_RECORD)
-                rapid = true;
-            else if (e.kind == CIRCLE_RECORD && e.count >= 0)
-                arc_next = true, arc = {{e.numbers[0], e.numbers[1], e.numbers[2]}, {e.numbers[3], e.numbers[4], e.numbers[5]}};
-            text += e.kind == OPERATION_START || (e.kind == CIRCLE_RECORD && e.count < 0);
+        if (e.kind != MOTION_RECORD)
             continue;
-        }
         const std::size_t before = previous;
         previous = n;
+        const std::size_t at = moved++;
+        if (e.count < 0)
+            continue;
         if (e.count == 6)
             axis = {e.numbers[3], e.numbers[4], e.numbers[5]}, known = true;
-        if (fill) {
-            const char *fault = e.count < 0 ? texts[text].c_str() : nullptr;
-            fill->add_read(e.line, rapid || e.from, fault, axis, circles ? e.numbers : nullptr,
-                           arc_next ? &arc : nullptr);
-            rapid = arc_next = false;
-            if (!known)
-                fill->leading = fill->size();
-        }
-        if (e.count < 0) {
-            ++text;
-            continue;
-        }
         if (!known)
             continue;
         const inverse_start start = inverse_begin(*m, axis);
@@ -141,7 +151,7 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
             const inverse_answer a = inverse_finish(*m, start, {NAN, NAN}, &more);
             move_candidates c;
             candidates_of(*m, a, more, false, c);
-            fill->set_answer(fill->size() - 1, a, c);
+            fill->set_answer(at, a, c);
         }
         angle_pair listed_poses[MAX_SOLUTIONS];
         inverse_status status;

@@ -99,6 +99,7 @@ struct alignas(64) record_batch {
     // worked out, NaN for none; candidates: whether the moves are filled,
     // with the plan's candidates.
     void parse(const machine_record *m, bool list, const placement *place, double within, bool candidates);
+    void fill_moves(move_batch &fill) const;
     void clear()
     {
         entries.clear(), texts.clear(), raw.clear(), piece.clear(), piece_lines = 0, cl_records = 0;
