@@ -187,13 +187,17 @@ private:
         const arc_record *arc = arc_next_ ? &arc_ : nullptr;
         arc_next_ = false;
         const vec3 tip = fault ? vec3{NAN, NAN, NAN} : vec3{numbers[0], numbers[1], numbers[2]};
-        const std::size_t at = survey_at_++; // in a survey's moves
-        const bool filled = feed_ && survey_moves_->filled;
+        if (!feed_) {
+            decide(line, rapid, fault, numbers, place_ ? &tip : nullptr, arc);
+            return;
+        }
+        const std::size_t at = survey_at_++; // in the survey's moves
+        const bool filled = survey_moves_->filled;
         candidates_ahead_ = filled && at >= survey_moves_->leading;
         decide(line, rapid, fault, numbers, place_ ? &tip : nullptr, arc);
         if (filled)
             feed_->patch(*survey_moves_, at, rapid, fault, axis_, file_index_, full_, candidates_, arc);
-        else if (feed_)
+        else
             feed_->add(*survey_moves_, line, rapid, fault, axis_, file_index_, move_batch::answer_of(full_, candidates_),
                        candidates_.poses, place_ ? &tip : nullptr, arc);
     }
