@@ -84,7 +84,7 @@ struct alignas(64) record_batch {
     std::vector<vec3> over;        // beside whole: its slides' linear_excess()
     std::vector<deviation_ahead> deviations;
     // A plan's survey's moves, handed to the plan; filled ahead from the
-    // records when parse() is given the plan.
+    // records when parse() is asked for the plan's candidates.
     std::unique_ptr<move_batch> moves;
 
     record_batch() { entries.reserve(SIZE); }
