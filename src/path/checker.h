@@ -198,8 +198,8 @@ private:
         if (filled)
             feed_->patch(*survey_moves_, at, rapid, fault, axis_, file_index_, full_, candidates_, arc);
         else
-            feed_->add(*survey_moves_, line, rapid, fault, axis_, file_index_, move_batch::answer_of(full_, candidates_),
-                       candidates_.poses, place_ ? &tip : nullptr, arc);
+            feed_->add(*survey_moves_, line, rapid, fault, axis_, file_index_, full_, candidates_,
+                       place_ ? numbers : nullptr, arc);
     }
 
     // A block of an NC program: its angles as written, and the tip they

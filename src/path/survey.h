@@ -119,27 +119,17 @@ public:
             b.set_answer(n, a, c);
     }
 
+    // A move taken in order, with its answer; numbers: its tip's, when followed.
     void add(move_batch &b, long line, bool rapid, const char *fault, const direction_cosines &axis, int file,
-             const move_batch::answer &a, const angle_pair *candidates, const vec3 *tip, const arc_record *arc)
+             const inverse_answer &a, const move_candidates &c, const double *numbers, const arc_record *arc)
     {
         if (file != file_)
             b.files.push_back({b.size(), file}), file_ = file;
-        if (tip)
-            b.tips.push_back(*tip);
-        if (arc)
-            b.arcs.push_back({b.size(), *arc});
-        b.axes.push_back(axis);
-        b.lines.push_back(static_cast<std::uint32_t>(line));
-        b.flags.push_back(
-            static_cast<std::uint8_t>((rapid ? move_batch::RAPID : 0) | (fault ? move_batch::ERROR : 0)));
-        if (fault && faults_ < SHOWN_FAULTS)
-            b.faults.emplace_back(fault), ++faults_;
-        if (fault)
-            b.add_unread();
-        else
-            b.add_answer(a, candidates);
+        b.add_read(line, rapid, fault, axis, numbers, arc);
+        if (!fault)
+            b.set_answer(b.size() - 1, a, c);
     }
 
 private:
-    int file_ = -1, faults_ = 0;
+    int file_ = -1;
 };
