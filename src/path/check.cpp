@@ -86,7 +86,8 @@ private:
     {
         const read_ahead &a = *static_cast<read_ahead *>(owner);
         static_cast<record_batch *>(item)->parse(a.machine_, a.check_.choice_only(), a.check_.placed_ahead(),
-                                                 a.check_.deviation_within(), a.planning_ && a.check_.plan_candidates());
+                                                 a.check_.deviation_within(), a.planning_ && a.check_.plan_candidates(),
+                                                 a.planning_ ? a.check_.plan_slides() : nullptr);
     }
     static void take(void *owner, void *item)
     {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -124,6 +125,8 @@ public:
     // measured quicker.
     bool choice_only() const { return mode_ == NEAREST || plan_candidates(); }
     bool plan_candidates() const { return mode_ == SURVEY && options_.threads > 2; }
+    // Where the plan's candidates put the tip, when their slides count.
+    const placement *plan_slides() const { return plan_candidates() ? place_ : nullptr; }
     const placement *placed_ahead() const
     {
         return mode_ == NEAREST && tips_ && options_.threads > 2 ? place_ : nullptr;
@@ -243,6 +246,8 @@ public:
         const vec3 *tip = b.tips.empty() ? nullptr : &b.tips[n];
         if (n + 1 == b.size())
             arc_at_ = 0; // the next batch's
+        following_ = &b, following_at_ = n;
+        chosen_whole_ = nullptr, chosen_over_ = nullptr, deviation_ahead_ = nullptr;
         if (fault) {
             judge(b.line(n), rapid, fault, nullptr, {}, tip, arc);
             return;
@@ -321,8 +326,14 @@ private:
             return;
         }
         move_answer a = {full_.status, full_.direction, full_.chosen};
-        if (mode_ == FOLLOW && move.count > 0)
+        if (mode_ == FOLLOW && move.count > 0) {
             a.chosen = walk_->next(move);
+            // The candidate's own pose, as the batch has it, when the plan
+            // took it as it is (to the bit: a zero's sign shows).
+            const int k = walk_->candidate();
+            if (following_ && std::memcmp(&move.poses[k], &a.chosen, sizeof a.chosen) == 0)
+                chosen_whole_ = following_->whole_of(following_at_, k);
+        }
         const bool has_angles = a.status != INVERSE_ERROR && a.status != INVERSE_UNREACHABLE;
         double step = NAN;
         jump_cause cause = NO_JUMP;
@@ -505,6 +516,8 @@ private:
     const whole_pose *chosen_whole_ = nullptr; // of the pose chosen
     const vec3 *chosen_over_ = nullptr;         // and its slides' excess
     const double *deviation_ahead_ = nullptr;  // from the pose before to it
+    const move_batch *following_ = nullptr;    // the survey's batch a move is followed from
+    std::size_t following_at_ = 0;
     // The move taken, and the move whose pose worked out ahead the tip
     // holds now: its batch, entry and pose; null when it holds none.
     const record_batch *batch_ = nullptr, *whole_batch_ = nullptr;

@@ -39,10 +39,16 @@ struct move_batch {
         inverse_status status;
         std::uint8_t count;
         bool outside, pole;
+        // Worked out ahead with the tip followed: each candidate's whole
+        // pose, at first in whole; bit k of beyond, candidate k's slides
+        // run past their travel.
+        bool ahead;
+        std::uint32_t beyond;
     };
     std::vector<answer> answers; // empty once dropped
     std::vector<angle_pair> poses;
     std::vector<vec3> tips;                            // when the tip is followed
+    std::vector<whole_pose> whole;                     // beside poses, of the answers ahead
     std::vector<std::pair<std::size_t, arc_record>> arcs; // the moves that are arcs
 
     std::size_t size() const { return axes.size(); }
@@ -61,7 +67,7 @@ struct move_batch {
     }
     static answer answer_of(const inverse_answer &a, const move_candidates &c)
     {
-        return {a.direction, 0, a.status, static_cast<std::uint8_t>(c.count), c.outside, c.pole};
+        return {a.direction, 0, a.status, static_cast<std::uint8_t>(c.count), c.outside, c.pole, false, 0};
     }
     void add_answer(const inverse_answer &a, const move_candidates &c) { add_answer(answer_of(a, c), c.poses); }
     // A move read ahead, its answer left to set_answer(): its tip, when
@@ -87,6 +93,30 @@ struct move_batch {
         answers[n].first = static_cast<std::uint32_t>(poses.size());
         poses.insert(poses.end(), c.poses, c.poses + c.count);
     }
+    // The whole pose of each candidate of move n, answered last, with the
+    // tip where the move puts it, and whether its slides run past their
+    // travel: ahead, on any thread.
+    void set_whole(std::size_t n, const machine_record &m, const placement &p, const vec3 &tip,
+                   const move_candidates &c)
+    {
+        static_assert(MAX_SOLUTIONS <= 32);
+        if (whole.size() != answers[n].first)
+            return; // a move answered in order before: left to the plan
+        std::uint32_t beyond = 0;
+        for (int k = 0; k < c.count; ++k) {
+            whole.push_back(pose_for(m, p, tip, c.poses[k]));
+            double over[3];
+            if (linear_excess(p, whole.back().position, over))
+                beyond |= std::uint32_t{1} << k;
+        }
+        answers[n].ahead = true, answers[n].beyond = beyond;
+    }
+    // Candidate k's whole pose of move n, when worked out ahead.
+    const whole_pose *whole_of(std::size_t n, int k) const
+    {
+        const answer &a = answers[n];
+        return a.ahead ? &whole[a.first + static_cast<unsigned>(k)] : nullptr;
+    }
     void add_unread()
     {
         inverse_answer none = {};
@@ -97,7 +127,7 @@ struct move_batch {
     {
         const answer &a = answers[n];
         return {poses.data() + a.first, a.count, a.outside, a.pole, (flags[n] & RAPID) != 0,
-                tips.empty() ? nullptr : &tips[n]};
+                tips.empty() ? nullptr : &tips[n], a.ahead, a.beyond};
     }
     bool planned(std::size_t n) const { return !(flags[n] & ERROR) && answers[n].count > 0; }
     // Emptied to be filled again, its memory kept.
@@ -105,12 +135,13 @@ struct move_batch {
     {
         filled = false, leading = 0, line_base = 0;
         axes.clear(), lines.clear(), flags.clear(), files.clear(), faults.clear(), answers.clear(), poses.clear();
-        tips.clear(), arcs.clear();
+        tips.clear(), whole.clear(), arcs.clear();
     }
     void drop_answers()
     {
         std::vector<answer>().swap(answers);
         std::vector<angle_pair>().swap(poses);
+        std::vector<whole_pose>().swap(whole);
     }
     // Answers worked out again, for a batch whose were dropped: its second
     // half beside the first when threaded.

@@ -109,6 +109,13 @@ inline bool path_plan::beyond_slides(const plan_move &move, angle_pair pose) con
     return place_ && move.tip && linear_excess(*place_, position_of(m_, *place_, *move.tip, pose), over);
 }
 
+inline bool path_plan::beyond_slides(const plan_move &move, int k) const
+{
+    if (move.beyond_known)
+        return place_ && ((move.beyond >> k) & 1) != 0;
+    return beyond_slides(move, move.poses[k]);
+}
+
 inline plan_step path_plan::step_between(angle_pair from, angle_pair to) const
 {
     // Both poses whole, as all are but the start and leading poles.
@@ -201,7 +208,7 @@ void path_plan::add(const plan_move &given)
         int best = 0;
         angle_pair best_pose = realize(move, k, before_[0].pose);
         // Whole turns move no slide: the candidate's own pose tells for all.
-        const bool beyond = beyond_slides(move, move.poses[k]);
+        const bool beyond = beyond_slides(move, k);
         plan_cost best_cost = step(before_[0], best_pose, move, beyond);
         for (int p = 1; p < befores; ++p) {
             const angle_pair pose = own ? best_pose : realize(move, k, before_[static_cast<std::size_t>(p)].pose);
@@ -254,7 +261,7 @@ void path_plan::add_own(const plan_move &move)
     std::uint8_t links[2 * MOST_STATES];
     for (int k = 0; k < count; ++k) {
         const angle_pair pose = move.poses[k];
-        const bool outside = move.outside || beyond_slides(move, pose);
+        const bool outside = move.outside || beyond_slides(move, k);
         std::size_t best = 0;
         plan_cost best_cost = stepped(before[0].cost, step_between(before[0].pose, pose), outside, rapid);
         for (std::size_t p = 1; p < befores; ++p) {

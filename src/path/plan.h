@@ -34,6 +34,9 @@ struct plan_move {
     bool pole;               // the x angle is free: it keeps the one before
     bool rapid;
     const vec3 *tip = nullptr; // where the tip is, when the slides' travel counts
+    // Worked out ahead: bit k, candidate k's slides run past their travel.
+    bool beyond_known = false;
+    std::uint32_t beyond = 0;
 };
 
 // The candidates of a move, from its inverse answer.
@@ -93,8 +96,10 @@ private:
     angle_pair realize(const plan_move &move, int k, angle_pair before) const;
     void mark();
     void settle(std::size_t last, std::size_t state, std::size_t start);
-    // Whether the slides run past their travel at this pose of the move.
+    // Whether the slides run past their travel at this pose of the move;
+    // at candidate k's own.
     bool beyond_slides(const plan_move &move, angle_pair pose) const;
+    bool beyond_slides(const plan_move &move, int k) const;
     plan_cost step(const state &from, angle_pair to, const plan_move &move, bool beyond) const;
     void add_own(const plan_move &move); // each candidate a state, its pose its own
     void added(const std::uint8_t *links);
@@ -144,6 +149,8 @@ public:
     {
         return last_ = plan_.walked(move, chosen_[at_++], last_, start_free_);
     }
+    // The candidate of the move next() took last.
+    int candidate() const { return chosen_[at_ - 1]; }
 
 private:
     const path_plan &plan_;

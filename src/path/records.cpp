@@ -106,7 +106,8 @@ void record_batch::fill_moves(move_batch &fill) const
     }
 }
 
-void record_batch::parse(const machine_record *m, bool list, const placement *place, double within, bool candidates)
+void record_batch::parse(const machine_record *m, bool list, const placement *place, double within, bool candidates,
+                         const placement *slides)
 {
     if (!piece.empty()) {
         cl_reader reader{std::string_view(piece)};
@@ -152,6 +153,8 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
             move_candidates c;
             candidates_of(*m, a, more, false, c);
             fill->set_answer(at, a, c);
+            if (slides)
+                fill->set_whole(at, *m, *slides, {e.numbers[0], e.numbers[1], e.numbers[2]}, c);
         }
         angle_pair listed_poses[MAX_SOLUTIONS];
         inverse_status status;

@@ -97,8 +97,11 @@ struct alignas(64) record_batch {
     // wanted of it; place: where the tip of each pose listed is put, or
     // null; within: how exactly the deviations from pose to pose are
     // worked out, NaN for none; candidates: whether the moves are filled,
-    // with the plan's candidates.
-    void parse(const machine_record *m, bool list, const placement *place, double within, bool candidates);
+    // with the plan's candidates; slides: where the plan puts the tip, to
+    // say of each candidate whether its slides run past their travel, or
+    // null.
+    void parse(const machine_record *m, bool list, const placement *place, double within, bool candidates,
+               const placement *slides);
     void fill_moves(move_batch &fill) const;
     void clear()
     {

@@ -59,6 +59,9 @@ for f in "${cls[@]}" "$root"/tests/fuzz/check_corpus/*; do
   same "the tip, $n" "$empty" check -m "$tilting" --tool-length 20 --csv @CSV --plot @PLOT --linearize @LINEAR "$f"
   same "the tip under a plan, $n" "$empty" check -m "$pivot" --tool-length 120 --plan --csv @CSV "$f"
   same "the tip under a plan, no CSV, $n" "$empty" check -m "$pivot" --tool-length 120 --plan "$f"
+  # Slides with travel: whether each candidate runs them past it, and its
+  # whole pose, worked out ahead for the plan from three threads.
+  same "the plan's slides, no CSV, $n" "$empty" check -m "$tilting" --plan "$f"
   # Limited axes: the tips of the poses and the deviations between them
   # worked out ahead on more than one thread, in order on one.
   same "the tip on limited axes, $n" "$empty" check -m "$limited" --tool-length 50 --csv @CSV --linearize @LINEAR "$f"
