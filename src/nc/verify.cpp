@@ -443,15 +443,22 @@ struct alignas(64) block_run {
     }
 };
 
-// A file opened for reading more than once: standard input is kept.
+// A file opened for reading more than once. A stream (standard input, a
+// pipe) is read once, into a copy kept for the readings after.
 std::FILE *opened_again(const char *path, std::FILE *&kept)
 {
-    if (!is_standard_input(path))
-        return open_input(path);
-    if (!kept)
-        kept = kept_copy(stdin);
-    if (kept)
+    if (kept) {
         std::rewind(kept);
+        return kept;
+    }
+    const bool standard = is_standard_input(path);
+    if (!standard && file_size(path) >= 0)
+        return open_input(path);
+    std::FILE *in = open_input(path);
+    if (!in)
+        return nullptr;
+    kept = kept_copy(in);
+    close_input(path, in);
     return kept;
 }
 
@@ -473,24 +480,29 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
     char letters[2];
     if (!nc_letters(*options.target, letters, err))
         return EXIT_USAGE;
-    std::FILE *kept = nullptr;
+    // Each file's copy, when it is a stream.
+    std::FILE *cl_kept = nullptr, *nc_kept = nullptr;
+    const auto drop_kept = [&] {
+        for (std::FILE *f : {cl_kept, nc_kept})
+            if (f)
+                std::fclose(f);
+    };
     const auto fail = [&](const char *what, const char *path) {
         std::fprintf(err, "toolaxis: %s %s%s%s\n", what, shown_name(path), errno ? ": " : "",
                      errno ? std::strerror(errno) : "");
-        if (kept)
-            std::fclose(kept);
+        drop_kept();
         return EXIT_USAGE;
     };
     // The units: the CL file's as check finds it, the program's own; both
     // compared in the CL file's.
     errno = 0;
-    std::FILE *in = opened_again(cl_path, kept);
+    std::FILE *in = opened_again(cl_path, cl_kept);
     if (!in)
         return fail("cannot open", cl_path);
     cl_units units;
     if (!scan_units(in, units))
-        return closed(cl_path, in, kept), fail("cannot read", cl_path);
-    closed(cl_path, in, kept);
+        return closed(cl_path, in, cl_kept), fail("cannot read", cl_path);
+    closed(cl_path, in, cl_kept);
     const bool inch = units.source == UNITS_RECORD ? units.inch
                       : units.fedrat_found         ? units.fedrat_inch
                                                    : options.target->geometry.inch;
@@ -498,13 +510,13 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
                                 : units.fedrat_found         ? "the FEDRAT record"
                                                              : "the machine";
     errno = 0;
-    if (!(in = opened_again(nc_path, kept)))
+    if (!(in = opened_again(nc_path, nc_kept)))
         return fail("cannot open", nc_path);
     nc_facts facts;
     facts.dialect = options.dialect == DIALECT_HEIDENHAIN ? NC_HEIDENHAIN : NC_ISO;
     if (!scan_nc(in, options.dialect != DIALECT_FROM_FILE, facts))
-        return closed(nc_path, in, kept), fail("cannot read", nc_path);
-    closed(nc_path, in, kept);
+        return closed(nc_path, in, nc_kept), fail("cannot read", nc_path);
+    closed(nc_path, in, nc_kept);
     if (!facts.unit_found)
         facts.inch = options.target->geometry.inch;
     facts.unit_found = true;
@@ -514,12 +526,12 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
     const double tolerance = !std::isnan(options.tolerance) ? options.tolerance : inch ? 0.0004 : 0.01;
 
     errno = 0;
-    std::FILE *cl_in = opened_again(cl_path, kept);
+    std::FILE *cl_in = opened_again(cl_path, cl_kept);
     if (!cl_in)
         return fail("cannot open", cl_path);
-    std::FILE *nc_in = opened_again(nc_path, kept);
+    std::FILE *nc_in = opened_again(nc_path, nc_kept);
     if (!nc_in)
-        return closed(cl_path, cl_in, kept), fail("cannot open", nc_path);
+        return closed(cl_path, cl_in, cl_kept), fail("cannot open", nc_path);
     const int threads = options.threads > 0 ? options.threads : 1;
     long blocks = 0, nc_faults = 0, cl_moves = 0, cl_feed_moves = 0, cl_faults = 0;
     long checked = 0, reached = 0, faults = 0, counts[FAULT_KINDS] = {};
@@ -563,10 +575,9 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
             shown.push_back(path.example(n));
     }
     const bool read = !cl_failed && !lines.failed();
-    closed(cl_path, cl_in, kept);
-    closed(nc_path, nc_in, kept);
-    if (kept)
-        std::fclose(kept);
+    closed(cl_path, cl_in, cl_kept);
+    closed(nc_path, nc_in, nc_kept);
+    drop_kept();
     if (!read) {
         std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(cl_failed ? cl_path : nc_path));
         return EXIT_USAGE;
