@@ -39,8 +39,8 @@ public:
     read_ahead(checker &check, progress_line &progress, long long done, bool circles, const check_options &o,
                const machine_record *m, plan_follower *planning = nullptr)
         : check_(check), progress_(progress), done_(done), machine_(m), planning_(planning),
-          batches_(slots(planning, o.threads)),
-          work_(o.threads, stages(planning), this, slots_of(batches_))
+          after_choice_(m && check.tip_after_choice()), batches_(slots(planning, o.threads)),
+          work_(o.threads, stages(planning, after_choice_), this, slots_of(batches_))
     {
         for (record_batch &b : batches_)
             b.circles = circles, b.size = o.batch_size ? o.batch_size : record_batch::SIZE;
@@ -74,10 +74,12 @@ private:
     {
         return planning && threads > 2 ? static_cast<std::size_t>(threads) + 2 : slots_for(threads);
     }
-    static std::vector<pipeline::stage> stages(plan_follower *planning)
+    static std::vector<pipeline::stage> stages(plan_follower *planning, bool after_choice)
     {
         if (planning)
             return {{parse, false}, {take, true}, {plan, true}};
+        if (after_choice)
+            return {{parse, false}, {take, true}, {follow_tip, false}, {tally_tip, true}};
         return {{parse, false}, {take, true}};
     }
     // From three threads a plan's moves are filled here, with their
@@ -99,8 +101,17 @@ private:
             b.moves->reserve(b.entries.size());
         b.renumber(a.lines_);
         a.lines_ += b.piece_lines;
-        a.check_.take(b, [&a, &b] { a.progress_.tick(a.done_ + b.bytes, a.check_.moves()); });
+        a.check_.take(b, [&a, &b] { a.progress_.tick(a.done_ + b.bytes, a.check_.moves()); },
+                      a.after_choice_ ? &b.taken : nullptr);
         a.cl_records_ += b.cl_records;
+    }
+    static void follow_tip(void *owner, void *item)
+    {
+        static_cast<read_ahead *>(owner)->check_.follow_taken(*static_cast<record_batch *>(item));
+    }
+    static void tally_tip(void *owner, void *item)
+    {
+        static_cast<read_ahead *>(owner)->check_.merge_taken(*static_cast<record_batch *>(item));
     }
     static void plan(void *owner, void *item)
     {
@@ -114,6 +125,7 @@ private:
     const long long done_; // bytes of the files before
     const machine_record *machine_;
     plan_follower *planning_;
+    const bool after_choice_; // the tip followed after the choice, on the pool
     std::vector<record_batch> batches_;
     pipeline work_; // after the batches: they outlive its threads
     record_batch *filling_;

@@ -82,9 +82,13 @@ public:
 
     void file(const char *name, int index) { name_ = name, file_index_ = index; }
 
-    // A batch of records, in order.
-    template <typename tick> void take(const record_batch &b, tick &&ticked)
+    // A batch of records, in order; taken: where what the check takes of
+    // each move is written for the tip to follow after, or null.
+    template <typename tick> void take(const record_batch &b, tick &&ticked, record_batch::taken_tips *taken = nullptr)
     {
+        if ((taken_ = taken))
+            taken->file = file_index_, taken->before_known = tip_known_, taken->before_tip = tip_before_,
+            taken->before_angles = angles_before_;
         std::size_t text = 0;
         whole_batch_ = nullptr; // deviations ahead run within a batch
         survey_moves_ = b.moves.get(), survey_at_ = 0;
@@ -129,8 +133,18 @@ public:
     const placement *plan_slides() const { return plan_candidates() ? place_ : nullptr; }
     const placement *placed_ahead() const
     {
-        return mode_ == NEAREST && tips_ && options_.threads > 2 ? place_ : nullptr;
+        return mode_ == NEAREST && tips_ && options_.threads > 2 && !tip_after_choice() ? place_ : nullptr;
     }
+    // Whether the tip is followed on the pool after the choice, each batch
+    // tallied apart: from three threads, when nothing wants it in order.
+    bool tip_after_choice() const
+    {
+        return mode_ == NEAREST && tips_ && options_.threads > 2 && !csv_enabled() && !options_.plot_path && !copy_;
+    }
+    // A batch's moves followed after the choice, on any thread; its tally
+    // then, in order.
+    void follow_taken(record_batch &b) const { b.follow_taken(machine_, *place_, tips_->tolerance(), options_.tcp); }
+    void merge_taken(const record_batch &b) { tips_->merge(*b.taken.tally); }
     double deviation_within() const { return tips_ && !options_.tcp ? tips_->tolerance() / 100 : NAN; }
     bool any_failure() const
     {
@@ -270,6 +284,7 @@ private:
                 const arc_record *arc)
     {
         chosen_whole_ = nullptr, chosen_over_ = nullptr, deviation_ahead_ = nullptr;
+        listed_choice_ = -1;
         // The plan's candidates, unless the batch has them.
         const bool wanted = mode_ == FOLLOW || (mode_ == SURVEY && !candidates_ahead_);
         // Listed ahead, on the axis in force, when the batch knew it: the
@@ -278,6 +293,7 @@ private:
             const int nearest = nearest_pose(listed_poses_, listed_->count, pose_);
             full_.status = listed_->status, full_.direction = listed_->direction, full_.solution_count = 0;
             full_.chosen = nearest >= 0 ? listed_poses_[nearest] : angle_pair{NAN, NAN};
+            listed_choice_ = nearest;
             if (listed_whole_ && nearest >= 0)
                 chosen_whole_ = listed_whole_ + nearest, chosen_index_ = nearest,
                 chosen_over_ = batch_->over.data() + listed_->first + nearest;
@@ -319,7 +335,9 @@ private:
         if (fault) {
             note(ERROR_MOVE, line, nullptr, NO_JUMP, 0, fault);
             csv_row(line, nullptr, nullptr, INVERSE_ERROR, nullptr, NO_JUMP, nullptr);
-            if (tips_)
+            if (taken_)
+                tip_lost();
+            else if (tips_)
                 tips_->lost(), whole_batch_ = nullptr;
             if (options_.plot_path)
                 plot_.add(index, nullptr, false, false);
@@ -366,7 +384,11 @@ private:
         }
         tip_follow::move_result where = {};
         inverse_status status = a.status;
-        if (tips_ && has_angles) {
+        if (taken_ && has_angles) {
+            tip_taken(rapid, arc, a.chosen, *tip);
+        } else if (taken_) {
+            tip_lost();
+        } else if (tips_ && has_angles) {
             whole_pose before; // for the copy's split
             if (copy_)
                 before = tips_->before();
@@ -399,6 +421,24 @@ private:
             before_axis_ = a.direction;
             has_before_ = true;
         }
+    }
+
+    // What the tip follows of a move, after the choice.
+    void tip_taken(bool rapid, const arc_record *arc, angle_pair chosen, const vec3 &tip)
+    {
+        using codes = record_batch::taken_tips;
+        std::uint8_t code = static_cast<std::uint8_t>(listed_choice_ >= 0 ? listed_choice_ : int{codes::OWN});
+        if (code == codes::OWN)
+            taken_->own.push_back(chosen);
+        if (arc)
+            code |= codes::ARC, taken_->arcs.push_back(*arc);
+        taken_->codes.push_back(rapid ? code | codes::RAPID : code);
+        tip_known_ = true, tip_before_ = tip, angles_before_ = chosen;
+    }
+    void tip_lost()
+    {
+        taken_->codes.push_back(record_batch::taken_tips::LOST);
+        tip_known_ = false;
     }
 
     // Why a move turns an axis more than the step: the pole; the smooth
@@ -524,6 +564,14 @@ private:
     std::size_t entry_ = 0, whole_entry_ = 0;
     int chosen_index_ = -1, whole_index_ = -1;
     const vec3 *written_ = nullptr; // the machine position a program wrote
+    // Of the tip followed after the choice: where the batch taken keeps
+    // what it takes, the candidate listed the move took (or -1), and the
+    // last move taken with angles since one without.
+    record_batch::taken_tips *taken_ = nullptr;
+    int listed_choice_ = -1;
+    bool tip_known_ = false;
+    vec3 tip_before_ = {};
+    angle_pair angles_before_ = {};
     const direction_cosines pole_;
     const placement *place_;
     cl_copy *copy_;

@@ -125,6 +125,25 @@ tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const 
     return r;
 }
 
+void tip_follow::merge(const tip_follow &later)
+{
+    for (int a = 0; a < 3; ++a) {
+        low_[a] = later.low_[a] < low_[a] ? later.low_[a] : low_[a];
+        high_[a] = later.high_[a] > high_[a] ? later.high_[a] : high_[a];
+        outside_by_axis_[a] += later.outside_by_axis_[a];
+    }
+    for (long n = 0; n < later.outside_ && n < SHOWN && outside_ + n < SHOWN; ++n)
+        outside_shown_[outside_ + n] = later.outside_shown_[n];
+    outside_ += later.outside_;
+    for (long n = 0; n < later.beyond_ && n < SHOWN_DEVIATIONS && beyond_ + n < SHOWN_DEVIATIONS; ++n)
+        beyond_shown_[beyond_ + n] = later.beyond_shown_[n];
+    beyond_ += later.beyond_;
+    measured_ += later.measured_;
+    if (later.largest_ > largest_)
+        largest_ = later.largest_, largest_file_ = later.largest_file_, largest_line_ = later.largest_line_;
+    has_before_ = later.has_before_, before_ = later.before_;
+}
+
 void tip_follow::used_lines(std::FILE *out) const
 {
     for (int a = 0; a < 3; ++a) {

@@ -39,6 +39,12 @@ public:
                      const double *known_deviation = nullptr, const vec3 *known_over = nullptr);
     // A move without a pose: the next one has none before it.
     void lost() { has_before_ = false; }
+    // Taken up after the pose before, as a batch's tally of its moves.
+    void resume(const whole_pose &before) { has_before_ = true, before_ = before; }
+    // A later batch's tally added to this one's, as if its moves were
+    // taken here: its first examples after these, its largest deviation
+    // only if larger.
+    void merge(const tip_follow &later);
 
     // The pose before the move about to be taken, for splitting it.
     const whole_pose &before() const { return before_; }

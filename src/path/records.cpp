@@ -188,3 +188,27 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
         }
     }
 }
+
+void record_batch::follow_taken(const machine_record &m, const placement &p, double tolerance, bool tcp)
+{
+    taken.tally.reset(new tip_follow(m, p, tolerance, tcp));
+    tip_follow &t = *taken.tally;
+    if (taken.before_known)
+        t.resume(pose_for(m, p, taken.before_tip, taken.before_angles));
+    std::size_t move = 0, own = 0, arc = 0;
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        const entry &e = entries[n];
+        if (e.kind != MOTION_RECORD)
+            continue;
+        const std::uint8_t code = taken.codes[move++];
+        if (code == taken_tips::LOST) {
+            t.lost();
+            continue;
+        }
+        const int k = code & taken_tips::CANDIDATE;
+        const angle_pair angles = k == taken_tips::OWN ? taken.own[own++] : poses[lists[ahead[n]].first + static_cast<unsigned>(k)];
+        const arc_record *about = code & taken_tips::ARC ? &taken.arcs[arc++] : nullptr;
+        t.move(taken.file, e.line, (code & taken_tips::RAPID) != 0, {e.numbers[0], e.numbers[1], e.numbers[2]}, angles,
+               about);
+    }
+}

@@ -87,6 +87,24 @@ struct alignas(64) record_batch {
     // records when parse() is asked for the plan's candidates.
     std::unique_ptr<move_batch> moves;
 
+    // The tip followed after the choice, when nothing wants it in order
+    // (no row, plot or copy): per move entry what the check took, as a
+    // code (LOST; else the candidate listed, or OWN with angles of its
+    // own, with RAPID and ARC), then, on any thread, the batch's tally.
+    struct taken_tips {
+        enum : std::uint8_t { CANDIDATE = 31, OWN = 31, RAPID = 32, ARC = 64, LOST = 255 };
+        static_assert(MAX_SOLUTIONS < OWN);
+        std::vector<std::uint8_t> codes;
+        std::vector<angle_pair> own;
+        std::vector<arc_record> arcs;
+        int file = 0;
+        bool before_known = false; // the move before the batch, as the tip holds it
+        vec3 before_tip = {};
+        angle_pair before_angles = {};
+        std::unique_ptr<tip_follow> tally;
+    } taken;
+    void follow_taken(const machine_record &m, const placement &p, double tolerance, bool tcp);
+
     record_batch() { entries.reserve(SIZE); }
     bool full() const { return entries.size() + raw.size() >= size || raw.text.size() >= (1u << 20); }
     void add(const cl_record &r);
@@ -109,6 +127,7 @@ struct alignas(64) record_batch {
         started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear(), whole.clear(), over.clear(), deviations.clear();
         if (moves)
             moves->clear();
+        taken.codes.clear(), taken.own.clear(), taken.arcs.clear(), taken.tally.reset();
     }
 };
 

@@ -65,6 +65,10 @@ for f in "${cls[@]}" "$root"/tests/fuzz/check_corpus/*; do
   # Limited axes: the tips of the poses and the deviations between them
   # worked out ahead on more than one thread, in order on one.
   same "the tip on limited axes, $n" "$empty" check -m "$limited" --tool-length 50 --csv @CSV --linearize @LINEAR "$f"
+  # Without rows, a plot or a copy: from three threads, the tip followed
+  # after the choice, each batch tallied on its own.
+  same "the tip, no CSV, $n" "$empty" check -m "$tilting" --tool-length 20 "$f"
+  same "the tip on limited axes, no CSV, $n" "$empty" check -m "$limited" --tool-length 50 "$f"
   same "check $n on standard input" "$f" check -m 2 --csv @CSV -
 done
 same "several files as one path" "$root/examples/sample.cls" check -m "$ac" --csv @CSV "${cls[0]}" - "${cls[1]}"
