@@ -2,7 +2,7 @@
 // crash, no leak, and every motion record gets its CSV row. Every other
 // run follows the tip on a machine with geometry (positions, slide
 // travel, arcs, deviation) and writes the linearized copy; some are read
-// in tiny pieces, some on three threads.
+// in tiny pieces, some on three threads, some of those without any rows.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -104,6 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // pose put ahead of the choice.
     options.batch_size = size % 3 == 0 ? 1 + data[size - 1] % 9 : 0;
     options.threads = size % 4 == 1 ? 3 : 1;
+    // Half of those without rows, a plot or a copy: the tip followed after
+    // the choice, and a plan followed from the poses worked out ahead.
+    const bool rows = !(options.threads == 3 && size % 8 == 5);
+    if (!rows)
+        options.csv_path = options.plot_path = options.linearize_path = nullptr;
     const int status = run_check(options, {files.input.c_str()}, null_out, null_out);
 
     // One CSV row per motion record: count GOTO and FROM records by hand.
@@ -158,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         finish(record);
     // A file without any CL record is refused; one with a motion record is not.
     require(status == 0 || status == 1 || (status == 2 && motions == 0), "a readable file gets a verdict");
-    if (status != 2)
+    if (status != 2 && rows)
         require(count_lines(files.csv) == motions + 1, "a CSV row for every motion record");
     return 0;
 }
