@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -71,6 +72,8 @@ path_plan::path_plan(const machine_record &m, double max_step, const angle_pair 
 {
     for (int f = 0; f < 2; ++f)
         continuing_[f] = continues(m.axes[f]);
+    room_.resize(3 * MOST_STATES);
+    before_.items = room_.data(), now_.items = before_.items + MOST_STATES, marked_states_.items = now_.items + MOST_STATES;
     before_.push_back({from_, {}, NAN, 0});
 }
 
@@ -228,7 +231,7 @@ void path_plan::added(const std::uint8_t *links)
     const int xf = 1 - m_.acting_first;
     counts_.push_back(static_cast<std::uint8_t>(now_.size()));
     links_.insert(links_.end(), links, links + 2 * now_.size());
-    before_.swap(now_);
+    std::swap(before_, now_);
     ++added_;
     if (has_mark_) {
         const std::uint8_t anchor = before_[0].anchor;
@@ -283,7 +286,7 @@ void path_plan::mark()
 {
     marked_ = added_ - 1;
     marked_links_ = links_.size() - 2 * before_.size();
-    marked_states_ = before_;
+    marked_states_.copy(before_);
     for (std::size_t s = 0; s < before_.size(); ++s)
         before_[s].anchor = static_cast<std::uint8_t>(s);
     has_mark_ = true;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -60,6 +61,8 @@ public:
     // from: the pose before the first move, reached as by a rapid move;
     // null: the plan chooses the start.
     path_plan(const machine_record &m, double max_step, const angle_pair *from);
+    path_plan(const path_plan &) = delete; // its lists point into its room
+    path_plan &operator=(const path_plan &) = delete;
 
     void add(const plan_move &move);
     void finish();
@@ -89,6 +92,26 @@ private:
         double start_free;   // what the free angle of leading poles becomes
         std::uint8_t anchor; // the state of the mark it descends from
     };
+    // The states of one move, in room made once for the most: a move
+    // makes and frees none.
+    struct state_list {
+        state *items;
+        std::size_t count = 0;
+        std::size_t size() const { return count; }
+        state &operator[](std::size_t n) { return items[n]; }
+        const state &operator[](std::size_t n) const { return items[n]; }
+        state *data() { return items; }
+        const state *begin() const { return items; }
+        const state *end() const { return items + count; }
+        void clear() { count = 0; }
+        void resize(std::size_t n) { count = n; } // the states then written
+        void push_back(const state &s) { items[count++] = s; }
+        void copy(const state_list &from)
+        {
+            std::copy(from.begin(), from.end(), items);
+            count = from.count;
+        }
+    };
     // Whether every candidate's pose is its own, whatever the pose before:
     // no axis continues from it.
     bool own_poses() const { return !continuing_[0] && !continuing_[1]; }
@@ -111,7 +134,8 @@ private:
     bool continuing_[2]; // the axis continues: endless, or wider than the turns listed
     angle_pair from_;
     bool has_from_;
-    std::vector<state> before_, now_;
+    std::vector<state> room_; // of the three lists
+    state_list before_, now_;
     // Per move not settled: its state count, then per state the state
     // before and the candidate. The first of them is move settled_;
     // added_ moves in all.
@@ -120,7 +144,7 @@ private:
     // A move whose states may all come to descend from one: its states, and
     // where its links start.
     std::size_t marked_ = 0, marked_links_ = 0;
-    std::vector<state> marked_states_;
+    state_list marked_states_;
     bool has_mark_ = false;
     // The candidate chosen for each settled move not yet taken.
     std::vector<std::uint8_t> chosen_;
