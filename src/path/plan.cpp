@@ -169,15 +169,16 @@ void path_plan::add(const plan_move &given)
 {
     if (given.count == 0)
         return;
-    plan_move move = given;
     // From --from, the first move is reached as by a rapid move.
-    move.rapid = move.rapid || (has_from_ && added_ == 0);
-    const int xf = 1 - m_.acting_first;
+    const bool rapid = given.rapid || (has_from_ && added_ == 0);
     now_.clear();
-    if (!move.pole && own_poses()) {
-        add_own(move);
+    if (!given.pole && own_poses()) {
+        add_own(given, rapid); // not copied: a copy just written stalls
         return;
     }
+    plan_move move = given;
+    move.rapid = rapid;
+    const int xf = 1 - m_.acting_first;
     std::uint8_t links[2 * MOST_STATES];
     // State s of this move, reached from state p before by candidate k.
     const auto keep = [&](std::size_t s, int p, int k, angle_pair pose, const plan_cost &cost) {
@@ -251,13 +252,12 @@ void path_plan::added(const std::uint8_t *links)
 
 // Each candidate a state of its own, its pose its own whatever the state
 // before: no pose is worked out from another.
-void path_plan::add_own(const plan_move &move)
+void path_plan::add_own(const plan_move &move, bool rapid)
 {
     const int xf = 1 - m_.acting_first;
     // Held apart from what the states written could alias.
     const state *const before = before_.data();
     const std::size_t befores = before_.size();
-    const bool rapid = move.rapid;
     const int count = move.count < MOST_STATES ? move.count : MOST_STATES;
     now_.resize(static_cast<std::size_t>(count));
     state *const now = now_.data();

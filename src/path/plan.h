@@ -124,7 +124,7 @@ private:
     bool beyond_slides(const plan_move &move, angle_pair pose) const;
     bool beyond_slides(const plan_move &move, int k) const;
     plan_cost step(const state &from, angle_pair to, const plan_move &move, bool beyond) const;
-    void add_own(const plan_move &move); // each candidate a state, its pose its own
+    void add_own(const plan_move &move, bool rapid); // each candidate a state, its pose its own
     void added(const std::uint8_t *links);
     bool first_of_two(const plan_cost &a, const plan_cost &b) const;
 
