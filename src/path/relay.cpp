@@ -15,9 +15,9 @@ void relay::hand(void *item)
         handed_.store(n + 1, std::memory_order_relaxed);
         return;
     }
-    items_[n % 2] = item;
+    items_[n % DEPTH] = item;
     handed_.store(n + 1, std::memory_order_release);
-    while (taken_.load(std::memory_order_acquire) < n)
+    while (taken_.load(std::memory_order_acquire) + DEPTH < n + 2)
         let_others_run();
 }
 
@@ -39,7 +39,7 @@ void relay::work(void *given)
                 return;
             let_others_run();
         }
-        r.take_(r.owner_, r.items_[n % 2]);
+        r.take_(r.owner_, r.items_[n % DEPTH]);
         r.taken_.store(n + 1, std::memory_order_release);
     }
 }

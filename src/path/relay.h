@@ -1,5 +1,5 @@
-// Work handed from one thread to another that stays: the next item is
-// prepared while the one before is taken, in order. Waits yield, for a
+// Work handed from one thread to another that stays: the next items are
+// prepared while the ones before are taken, in order. Waits yield, for a
 // thread woken for every item costs more than the overlap gains.
 #pragma once
 
@@ -17,7 +17,10 @@ public:
     relay(const relay &) = delete;
     relay &operator=(const relay &) = delete;
 
-    // Returns once every item handed before this one is taken.
+    // Items held at once, this one among them: the taker's work comes in
+    // bursts (a plan's moves followed once settled), and the hand goes on.
+    static constexpr std::size_t DEPTH = 8;
+    // Returns once every item handed before the last DEPTH - 1 is taken.
     void hand(void *item);
     // Returns once every item handed is taken; then no thread is left.
     void end();
@@ -27,7 +30,7 @@ private:
 
     taker take_;
     void *owner_;
-    void *items_[2] = {};
+    void *items_[DEPTH] = {};
     alignas(64) std::atomic<std::size_t> handed_{0};
     alignas(64) std::atomic<std::size_t> taken_{0};
     alignas(64) std::atomic<bool> ended_{false};

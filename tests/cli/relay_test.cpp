@@ -22,18 +22,19 @@ void take(void *owner, void *item)
 
 } // namespace
 
-// Items are prepared in two slots taking turns, as the check's batches are:
-// a slot is filled again only once hand has said the item before it is taken.
+// Items are prepared in as many slots as the relay holds, taking turns: a
+// slot is filled again only once hand has said the item in it is taken.
 TEST(relay, takes_every_item_in_order_and_frees_a_slot_only_once_taken)
 {
     taken_items seen;
-    int slots[2] = {};
+    constexpr int DEPTH = static_cast<int>(relay::DEPTH);
+    int slots[DEPTH] = {};
     {
         relay r(take, &seen);
         for (int n = 0; n < 2000; ++n) {
-            slots[n % 2] = n;
-            r.hand(&slots[n % 2]);
-            EXPECT_GE(seen.count.load(), n) << "hand returned before item " << n - 1 << " was taken";
+            slots[n % DEPTH] = n;
+            r.hand(&slots[n % DEPTH]);
+            EXPECT_GE(seen.count.load(), n + 2 - DEPTH) << "hand returned before item " << n + 1 - DEPTH << " was taken";
         }
         r.end();
         EXPECT_EQ(seen.count.load(), 2000);
