@@ -349,8 +349,9 @@ private:
             // The candidate's own pose, as the batch has it, when the plan
             // took it as it is (to the bit: a zero's sign shows).
             const int k = walk_->candidate();
-            if (following_ && std::memcmp(&move.poses[k], &a.chosen, sizeof a.chosen) == 0)
-                chosen_whole_ = following_->whole_of(following_at_, k);
+            if (following_ && std::memcmp(&move.poses[k], &a.chosen, sizeof a.chosen) == 0 &&
+                following_->whole_of(following_at_, k, following_whole_))
+                chosen_whole_ = &following_whole_;
         }
         const bool has_angles = a.status != INVERSE_ERROR && a.status != INVERSE_UNREACHABLE;
         double step = NAN;
@@ -558,6 +559,7 @@ private:
     const double *deviation_ahead_ = nullptr;  // from the pose before to it
     const move_batch *following_ = nullptr;    // the survey's batch a move is followed from
     std::size_t following_at_ = 0;
+    whole_pose following_whole_ = {};          // the pose chosen, as the batch has it
     // The move taken, and the move whose pose worked out ahead the tip
     // holds now: its batch, entry and pose; null when it holds none.
     const record_batch *batch_ = nullptr, *whole_batch_ = nullptr;

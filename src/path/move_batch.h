@@ -39,16 +39,22 @@ struct move_batch {
         inverse_status status;
         std::uint8_t count;
         bool outside, pole;
-        // Worked out ahead with the tip followed: each candidate's whole
-        // pose, at first in whole; bit k of beyond, candidate k's slides
-        // run past their travel.
+        // Worked out ahead with the tip followed: where each candidate puts
+        // the machine, at first in placed; bit k of beyond, candidate k's
+        // slides run past their travel.
         bool ahead;
         std::uint32_t beyond;
     };
     std::vector<answer> answers; // empty once dropped
     std::vector<angle_pair> poses;
     std::vector<vec3> tips;                            // when the tip is followed
-    std::vector<whole_pose> whole;                     // beside poses, of the answers ahead
+    // The part of a candidate's whole pose that is not the candidate's
+    // and the move's own: beside poses, of the answers ahead.
+    struct placed_pose {
+        vec3 position;
+        double reach;
+    };
+    std::vector<placed_pose> placed;
     std::vector<std::pair<std::size_t, arc_record>> arcs; // the moves that are arcs
 
     std::size_t size() const { return axes.size(); }
@@ -100,22 +106,27 @@ struct move_batch {
                    const move_candidates &c)
     {
         static_assert(MAX_SOLUTIONS <= 32);
-        if (whole.size() != answers[n].first)
+        if (placed.size() != answers[n].first)
             return; // a move answered in order before: left to the plan
         std::uint32_t beyond = 0;
         for (int k = 0; k < c.count; ++k) {
-            whole.push_back(pose_for(m, p, tip, c.poses[k]));
+            const whole_pose w = pose_for(m, p, tip, c.poses[k]);
+            placed.push_back({w.position, w.reach});
             double over[3];
-            if (linear_excess(p, whole.back().position, over))
+            if (linear_excess(p, w.position, over))
                 beyond |= std::uint32_t{1} << k;
         }
         answers[n].ahead = true, answers[n].beyond = beyond;
     }
     // Candidate k's whole pose of move n, when worked out ahead.
-    const whole_pose *whole_of(std::size_t n, int k) const
+    bool whole_of(std::size_t n, int k, whole_pose &out) const
     {
         const answer &a = answers[n];
-        return a.ahead ? &whole[a.first + static_cast<unsigned>(k)] : nullptr;
+        if (!a.ahead)
+            return false;
+        const placed_pose &at = placed[a.first + static_cast<unsigned>(k)];
+        out = {at.position, poses[a.first + static_cast<unsigned>(k)], tips[n], at.reach};
+        return true;
     }
     void add_unread()
     {
@@ -135,13 +146,13 @@ struct move_batch {
     {
         filled = false, leading = 0, line_base = 0;
         axes.clear(), lines.clear(), flags.clear(), files.clear(), faults.clear(), answers.clear(), poses.clear();
-        tips.clear(), whole.clear(), arcs.clear();
+        tips.clear(), placed.clear(), arcs.clear();
     }
     void drop_answers()
     {
         std::vector<answer>().swap(answers);
         std::vector<angle_pair>().swap(poses);
-        std::vector<whole_pose>().swap(whole);
+        std::vector<placed_pose>().swap(placed);
     }
     // Answers worked out again, for a batch whose were dropped: its second
     // half beside the first when threaded.
