@@ -39,7 +39,7 @@ public:
     read_ahead(checker &check, progress_line &progress, long long done, bool circles, const check_options &o,
                const machine_record *m, plan_follower *planning = nullptr)
         : check_(check), progress_(progress), done_(done), machine_(m), planning_(planning),
-          after_choice_(m && check.tip_after_choice()), batches_(slots(planning, o.threads)),
+          after_choice_(m && check.tip_after_choice()), batches_(slots_for(o.threads)),
           work_(o.threads, stages(planning, after_choice_), this, slots_of(batches_))
     {
         for (record_batch &b : batches_)
@@ -67,12 +67,6 @@ private:
         filling_->clear();
         if (planning_ && !filling_->moves)
             filling_->moves = planning_->fresh();
-    }
-    // A plan's ordered stage is the slowest: more batches than one a
-    // thread and two would only wait for it, holding their memory.
-    static std::size_t slots(plan_follower *planning, int threads)
-    {
-        return planning && threads > 2 ? static_cast<std::size_t>(threads) + 2 : slots_for(threads);
     }
     static std::vector<pipeline::stage> stages(plan_follower *planning, bool after_choice)
     {
