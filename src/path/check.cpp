@@ -39,7 +39,7 @@ public:
     read_ahead(checker &check, progress_line &progress, long long done, bool circles, const check_options &o,
                const machine_record *m, plan_follower *planning = nullptr)
         : check_(check), progress_(progress), done_(done), machine_(m), planning_(planning),
-          after_choice_(m && check.tip_after_choice()), batches_(slots_for(o.threads)),
+          after_choice_(m && check.tip_after_choice()), batches_(slots(planning, circles, o.threads)),
           work_(o.threads, stages(planning, after_choice_), this, slots_of(batches_))
     {
         for (record_batch &b : batches_)
@@ -67,6 +67,14 @@ private:
         filling_->clear();
         if (planning_ && !filling_->moves)
             filling_->moves = planning_->fresh();
+    }
+    // A plan that follows the tip holds twice the memory a batch (where
+    // each candidate puts the machine): a batch a thread and two, for
+    // about half the peak (87 MB on 15 threads against 140 MB, where it
+    // took 0.97 s against 0.73 s).
+    static std::size_t slots(const plan_follower *planning, bool tip, int threads)
+    {
+        return planning && tip && threads > 2 ? static_cast<std::size_t>(threads) + 2 : slots_for(threads);
     }
     static std::vector<pipeline::stage> stages(plan_follower *planning, bool after_choice)
     {

@@ -129,6 +129,8 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
     move_batch *const fill = candidates ? moves.get() : nullptr;
     if (fill)
         fill_moves(*fill);
+    if (fill && slides)
+        fill->placed.reserve(fill->poses.capacity()); // room for every candidate at once, as poses has
     bool known = false;
     vec3 axis = {};
     std::size_t previous = entries.size(); // the move entry before
