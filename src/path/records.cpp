@@ -208,9 +208,10 @@ void record_batch::follow_taken(const machine_record &m, const placement &p, dou
             continue;
         }
         const int k = code & taken_tips::CANDIDATE;
-        const angle_pair angles = k == taken_tips::OWN ? taken.own[own++] : poses[lists[ahead[n]].first + static_cast<unsigned>(k)];
+        const angle_pair angles =
+            k == taken_tips::OWN ? taken.own[own++] : poses[lists[ahead[n]].first + static_cast<unsigned>(k)];
         const arc_record *about = code & taken_tips::ARC ? &taken.arcs[arc++] : nullptr;
-        t.move(taken.file, e.line, (code & taken_tips::RAPID) != 0, {e.numbers[0], e.numbers[1], e.numbers[2]}, angles,
-               about);
+        t.move(taken.file, e.line, (code & taken_tips::RAPID) != 0,
+               {e.numbers[0], e.numbers[1], e.numbers[2]}, angles, about);
     }
 }

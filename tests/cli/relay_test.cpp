@@ -34,7 +34,8 @@ TEST(relay, takes_every_item_in_order_and_frees_a_slot_only_once_taken)
         for (int n = 0; n < 2000; ++n) {
             slots[n % DEPTH] = n;
             r.hand(&slots[n % DEPTH]);
-            EXPECT_GE(seen.count.load(), n + 2 - DEPTH) << "hand returned before item " << n + 1 - DEPTH << " was taken";
+            EXPECT_GE(seen.count.load(), n + 2 - DEPTH)
+                << "hand returned before item " << n + 1 - DEPTH << " was taken";
         }
         r.end();
         EXPECT_EQ(seen.count.load(), 2000);
