@@ -123,12 +123,12 @@ public:
 
     long moves() const { return moves_; }
     // Whether the choice alone is wanted of a move's inverse (a survey's
-    // with the plan's candidates); where the tip of each pose it chooses
-    // among is put ahead, or null. Neither is done ahead for a survey or
-    // the tip on one or two threads, where working them out in order was
-    // measured quicker.
+    // with the plan's candidates, worked out ahead from two threads); where
+    // the tip of each pose it chooses among is put ahead, or null: from
+    // three threads, for on one or two the tip in order was measured
+    // quicker.
     bool choice_only() const { return mode_ == NEAREST || plan_candidates(); }
-    bool plan_candidates() const { return mode_ == SURVEY && options_.threads > 2; }
+    bool plan_candidates() const { return mode_ == SURVEY && options_.threads > 1; }
     // Where the plan's candidates put the tip, when their slides count.
     const placement *plan_slides() const { return plan_candidates() ? place_ : nullptr; }
     const placement *placed_ahead() const
