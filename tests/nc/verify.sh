@@ -132,14 +132,17 @@ printf '%%\nO1 (nothing)\nM30\n%%\n' >"$work/still.nc"
 python3 "$post" "$ac" "$sample" >"$work/posted.nc"
 "$toolaxis" verify -m "$ac" "$sample" - <"$work/posted.nc" >"$work/out" 2>"$work/err"
 [ $? = 0 ] || fail "the program on standard input: $(cat "$work/err")"
-# Both files through pipes, each read for its units first: as from the files.
-"$toolaxis" verify -m "$ac" "$sample" "$work/posted.nc" >"$work/files.out" 2>&1
-"$toolaxis" verify -m "$ac" <(cat "$sample") <(cat "$work/posted.nc") >"$work/out" 2>"$work/err"
-[ $? = 0 ] || fail "both files through pipes: status: $(cat "$work/out" "$work/err")"
-for line in checked faults verdict; do
-  [ "$(grep "^$line " "$work/out")" = "$(grep "^$line " "$work/files.out")" ] || fail "both files through pipes: $line"
-done
-grep -q "^checked    2397 feed blocks; 2397 of 2397" "$work/out" || fail "both files through pipes: $(cat "$work/out")"
+# Both files through pipes, each read for its units first: as from the
+# files. (Wine has no way into a shell's pipe.)
+if [ -z "${TOOLAXIS_UNDER_WINE:-}" ]; then
+  "$toolaxis" verify -m "$ac" "$sample" "$work/posted.nc" >"$work/files.out" 2>&1
+  "$toolaxis" verify -m "$ac" <(cat "$sample") <(cat "$work/posted.nc") >"$work/out" 2>"$work/err"
+  [ $? = 0 ] || fail "both files through pipes: status: $(cat "$work/out" "$work/err")"
+  for line in checked faults verdict; do
+    [ "$(grep "^$line " "$work/out")" = "$(grep "^$line " "$work/files.out")" ] || fail "both files through pipes: $line"
+  done
+  grep -q "^checked    2397 feed blocks; 2397 of 2397" "$work/out" || fail "both files through pipes: $(cat "$work/out")"
+fi
 
 # Arcs, moves along the axis in force and a rapid move, the program posted
 # with points inside the segments; the CL file also in pieces of a record
