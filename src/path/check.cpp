@@ -84,7 +84,7 @@ private:
             return {{parse, false}, {take, true}, {follow_tip, false}, {tally_tip, true}};
         return {{parse, false}, {take, true}};
     }
-    // From three threads a plan's moves are filled here, with their
+    // From two threads a plan's moves are filled here, with their
     // candidates, as the choice's poses are listed.
     static void parse(void *owner, void *item)
     {

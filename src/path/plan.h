@@ -14,8 +14,8 @@
 // latter turned back by whole turns only at its bound).
 #pragma once
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 

@@ -18,10 +18,10 @@
 #include "path/relay.h"
 
 // Batches followed, kept to be filled again on the pool: fresh memory
-// costs a fault a page, and memory handed back stops every core. Filled
-// in order, on one or two threads, fresh memory was measured quicker: the
-// thread that fills it has it in its cache, zeroed. One thread keeps
-// them, one other takes them.
+// costs a fault a page, and memory handed back stops every core. On one
+// or two threads fresh memory was measured quicker (when the survey
+// filled it in order there): the thread that fills it has it in its
+// cache, zeroed. One thread keeps them, one other takes them.
 class spare_batches {
 public:
     explicit spare_batches(bool kept) : kept_at_all_(kept) {}
