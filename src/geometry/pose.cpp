@@ -14,26 +14,46 @@ struct pose_turns {
     sin_cos of[2];
 };
 
-// The sine and cosine of degrees, reduced in degrees by plain arithmetic
-// (fmod and round are calls, and a pose takes two): quarter turns exact,
-// as the kinematics' own.
+// The sine and cosine of x within an eighth of a turn either side of 0,
+// within an ulp: polynomials (those of fdlibm), without the call and the
+// range checks of the library's, which a whole pose pays twice a move.
+sin_cos eighth_turn(double x)
+{
+    const double z = x * x, w = z * z;
+    const double rs = 8.33333333332248946124e-03 + z * (-1.98412698298579493134e-04 + z * 2.75573137070700676789e-06) +
+                      z * w * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10);
+    const double rc =
+        z * (4.16666666666666019037e-02 + z * (-1.38888888888741095749e-03 + z * 2.48015872894767294178e-05)) +
+        w * w * (-2.75573143513906633035e-07 + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11));
+    const double half = 0.5 * z, rest = 1 - half;
+    // The sign copied, for the sum would make -0 of +0.
+    return {std::copysign(x + z * x * (-1.66666666666666324348e-01 + z * rs), x),
+            rest + (((1 - rest) - half) + z * rc)};
+}
+
+// Adding and taking away 1.5 * 2^52 rounds to a whole number (half to
+// even), without a branch or a call.
+constexpr double WHOLE = 6755399441055744.0;
+
+} // namespace
+
+// Reduced in degrees by plain arithmetic and without a branch (the
+// angles of a path fall on all sides of a quarter turn).
 sin_cos turn_of(double degrees)
 {
     if (!(std::fabs(degrees) < 1e9))
         return sin_cos_degrees(degrees);
-    const double turns = degrees / 360;
-    const double r = degrees - 360.0 * static_cast<double>(static_cast<long long>(turns + (turns < 0 ? -0.5 : 0.5)));
-    const int quarter = static_cast<int>(r / 90 + (r < 0 ? -0.5 : 0.5)); // -2 to 2
-    const double x = (r - 90.0 * quarter) * RADIANS_PER_DEGREE;
-    const double s = std::sin(x), c = std::cos(x);
-    switch (quarter) {
-    case 1: return {c, -s};
-    case -1: return {-c, s};
-    case 2:
-    case -2: return {-s, -c};
-    default: return {s, c};
-    }
+    const double r = degrees - 360 * ((degrees * (1.0 / 360) + WHOLE) - WHOLE); // about -180 to 180, exact
+    const double quarter = (r * (1.0 / 90) + WHOLE) - WHOLE;                     // -2 to 2
+    const sin_cos e = eighth_turn((r - 90 * quarter) * RADIANS_PER_DEGREE);
+    // Turned on by quarters: {s, c}, {c, -s}, {-s, -c}, {-c, s}.
+    static constexpr double SINE_SIGN[4] = {1, 1, -1, -1}, COSINE_SIGN[4] = {1, -1, -1, 1};
+    const int n = static_cast<int>(quarter) & 3;
+    const bool swapped = n & 1;
+    return {(swapped ? e.c : e.s) * SINE_SIGN[n], (swapped ? e.s : e.c) * COSINE_SIGN[n]};
 }
+
+namespace {
 
 pose_turns turns_of(angle_pair angles)
 {
@@ -58,7 +78,9 @@ double length(const vec3 &v)
 
 // v turned about the line through `at` along the axis (Rodrigues, with
 // the axis of unit length: positions need no exact quarter turns).
-vec3 turned_about(const vec3 &v, const rotary_axis &axis, const vec3 &at, sin_cos angle)
+// Always inlined: a pose turns four times, and the calls were a twentieth
+// of the time a check following the tip takes on one thread.
+[[gnu::always_inline]] inline vec3 turned_about(const vec3 &v, const rotary_axis &axis, const vec3 &at, sin_cos angle)
 {
     const vec3 &k = axis.axis, w = minus(v, at);
     const vec3 across = outer(k, w);

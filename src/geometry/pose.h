@@ -27,6 +27,11 @@ inline vec3 times(const vec3 &v, double f)
     return {v.i * f, v.j * f, v.k * f};
 }
 
+// The sine and cosine of degrees, as a pose turns by them: quarter turns
+// exact, as the kinematics' own, and within an ulp or two of the library's
+// elsewhere.
+sin_cos turn_of(double degrees);
+
 // A machine's geometry in the unit a command works in, and the tool length.
 struct placement {
     vec3 origin;

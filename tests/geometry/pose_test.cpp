@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -326,6 +327,55 @@ TEST(deviation, known_answers)
               1e-9);
     // The slides alone move the tip straight.
     EXPECT_EQ(deviation(table, p, pose_at(table, p, m0, {30, 40}), pose_at(table, p, m1, {30, 40}), 1e-6), 0);
+}
+
+// How many doubles lie between two, in units in the last place.
+long ulps_apart(double a, double b)
+{
+    long long x, y;
+    std::memcpy(&x, &a, sizeof x), std::memcpy(&y, &b, sizeof y);
+    return static_cast<long>(x > y ? x - y : y - x);
+}
+
+TEST(turn_of, quarter_turns_exact_and_the_library_within_two_ulps_elsewhere)
+{
+    const struct {
+        double degrees, s, c;
+    } exact[] = {{0, 0, 1},     {90, 1, 0},  {180, 0, -1},  {270, -1, 0}, {-90, -1, 0},
+                 {-180, 0, -1}, {360, 0, 1}, {-720, 0, 1},  {450, 1, 0},  {36000090, 1, 0}};
+    for (const auto &e : exact) {
+        const sin_cos t = turn_of(e.degrees);
+        EXPECT_EQ(t.s, e.s) << e.degrees;
+        EXPECT_EQ(t.c, e.c) << e.degrees;
+    }
+    // No -0 of +0, nor +0 of -0: either may end a coordinate written.
+    EXPECT_TRUE(std::signbit(turn_of(-0.0).s));
+    EXPECT_FALSE(std::signbit(turn_of(0.0).s));
+    EXPECT_TRUE(std::isnan(turn_of(NAN).s));
+    EXPECT_TRUE(std::isnan(turn_of(INFINITY).c));
+
+    // Against the library's sine and cosine in long double of the angle
+    // reduced to within an eighth of a turn, then turned on by quarters.
+    constexpr long double LONG_PI = 3.14159265358979323846264338327950288L;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> wide(-2000, 2000), narrow(-1e-6, 1e-6);
+    for (int n = 0; n < 200000; ++n) {
+        // A quarter of them about the eighths, where the reduction hands over.
+        const double degrees = n % 4 == 0 ? 45.0 * (n % 97 - 48) + narrow(random) : wide(random);
+        const long double r = std::remainder(static_cast<long double>(degrees), 360.0L);
+        const long double quarters = std::nearbyint(r / 90);
+        const long double x = (r - 90 * quarters) * (LONG_PI / 180);
+        long double s = std::sin(x), c = std::cos(x);
+        for (int q = (static_cast<int>(quarters) + 4) % 4; q > 0; --q) {
+            const long double was = s;
+            s = c, c = -was;
+        }
+        const sin_cos t = turn_of(degrees);
+        ASSERT_LE(ulps_apart(t.s, static_cast<double>(s)), 2) << degrees;
+        ASSERT_LE(ulps_apart(t.c, static_cast<double>(c)), 2) << degrees;
+    }
+    // Beyond a billion degrees, the library's own.
+    EXPECT_EQ(turn_of(1e12 + 90).s, sin_cos_degrees(1e12 + 90).s);
 }
 
 } // namespace
