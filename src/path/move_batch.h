@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/kinematics.h"
+#include "path/claim.h"
 #include "path/plan.h"
 #include "path/positions.h"
 
@@ -67,6 +68,7 @@ struct move_batch {
     }
     void add_answer(const answer &a, const angle_pair *candidates)
     {
+        claim_ahead(answers, 8);
         answers.push_back(a);
         answers.back().first = static_cast<std::uint32_t>(poses.size());
         poses.insert(poses.end(), candidates, candidates + a.count);
@@ -81,8 +83,9 @@ struct move_batch {
     void add_read(long line, bool rapid, const char *fault, const direction_cosines &axis, const double *numbers,
                   const arc_record *arc)
     {
+        claim_ahead(axes, 8);
         if (numbers)
-            tips.push_back(fault ? vec3{NAN, NAN, NAN} : vec3{numbers[0], numbers[1], numbers[2]});
+            claim_ahead(tips, 8), tips.push_back(fault ? vec3{NAN, NAN, NAN} : vec3{numbers[0], numbers[1], numbers[2]});
         if (arc)
             arcs.push_back({size(), *arc});
         axes.push_back(axis);
@@ -97,6 +100,7 @@ struct move_batch {
     {
         answers[n] = answer_of(a, c);
         answers[n].first = static_cast<std::uint32_t>(poses.size());
+        claim_ahead(poses, 16);
         poses.insert(poses.end(), c.poses, c.poses + c.count);
     }
     // The whole pose of each candidate of move n, answered last, with the
@@ -109,6 +113,7 @@ struct move_batch {
         if (placed.size() != answers[n].first)
             return; // a move answered in order before: left to the plan
         std::uint32_t beyond = 0;
+        claim_ahead(placed, 8);
         for (int k = 0; k < c.count; ++k) {
             const whole_pose w = pose_for(m, p, tip, c.poses[k]);
             placed.push_back({w.position, w.reach});

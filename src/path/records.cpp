@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "path/claim.h"
+
 int read_move(const cl_record &r, double *numbers, row_fault &fault)
 {
     if (r.cut_short) {
@@ -52,6 +54,7 @@ void record_batch::add(const cl_record &r)
         e.count = !r.major.empty();
         break;
     }
+    claim_ahead(entries, 8);
     entries.push_back(e);
 }
 
@@ -67,6 +70,7 @@ void record_batch::add(const nc_block &b)
         e.count = -1;
         texts.emplace_back(b.fault);
     }
+    claim_ahead(entries, 8);
     entries.push_back(e);
 }
 
@@ -162,6 +166,7 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
         inverse_status status;
         const int count = list ? inverse_listed(*m, start, listed_poses, status) : -1;
         if (count >= 0) {
+            claim_ahead(lists, 8), claim_ahead(poses, 16);
             started[n] = LISTED, ahead[n] = static_cast<unsigned>(lists.size());
             lists.push_back({start.direction, static_cast<unsigned>(poses.size()), count, status, before,
                              static_cast<unsigned>(deviations.size()), 0});
@@ -185,6 +190,7 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
             }
             lists.back().deviations_count = from.count;
         } else {
+            claim_ahead(starts, 4);
             started[n] = BEGUN, ahead[n] = static_cast<unsigned>(starts.size());
             starts.push_back(start);
         }
