@@ -39,8 +39,9 @@ public:
     read_ahead(checker &check, progress_line &progress, long long done, bool circles, const check_options &o,
                const machine_record *m, plan_follower *planning = nullptr)
         : check_(check), progress_(progress), done_(done), machine_(m), planning_(planning),
-          after_choice_(m && check.tip_after_choice()), batches_(slots(planning, circles, o.threads)),
-          work_(o.threads, stages(planning, after_choice_), this, slots_of(batches_))
+          after_choice_(m && check.tip_after_choice()), rows_(check.rows_on_pool()),
+          batches_(slots(planning, circles, rows_, o.threads)),
+          work_(o.threads, stages(planning, after_choice_, rows_), this, slots_of(batches_))
     {
         for (record_batch &b : batches_)
             b.circles = circles, b.size = o.batch_size ? o.batch_size : record_batch::SIZE;
@@ -71,17 +72,19 @@ private:
     // A plan that follows the tip holds twice the memory a batch (where
     // each candidate puts the machine): a batch a thread and two, for
     // about half the peak (87 MB on 15 threads against 140 MB, where it
-    // took 0.97 s against 0.73 s).
-    static std::size_t slots(const plan_follower *planning, bool tip, int threads)
+    // took 0.97 s against 0.73 s). So do the CSV's rows, kept and formatted.
+    static std::size_t slots(const plan_follower *planning, bool tip, bool rows, int threads)
     {
-        return planning && tip && threads > 2 ? static_cast<std::size_t>(threads) + 2 : slots_for(threads);
+        return ((planning && tip) || rows) && threads > 2 ? static_cast<std::size_t>(threads) + 2 : slots_for(threads);
     }
-    static std::vector<pipeline::stage> stages(plan_follower *planning, bool after_choice)
+    static std::vector<pipeline::stage> stages(plan_follower *planning, bool after_choice, bool rows)
     {
         if (planning)
             return {{parse, false}, {take, true}, {plan, true}};
         if (after_choice)
             return {{parse, false}, {take, true}, {follow_tip, false}, {tally_tip, true}};
+        if (rows)
+            return {{parse, false}, {take, true}, {format_rows, false}, {write_rows, true}};
         return {{parse, false}, {take, true}};
     }
     // From two threads a plan's moves are filled here, with their
@@ -101,10 +104,12 @@ private:
             b.moves->line_base = a.lines_;
         else if (b.moves)
             b.moves->reserve(b.entries.size());
+        if (a.rows_)
+            b.rows.reserve(b.entries.size());
         b.renumber(a.lines_);
         a.lines_ += b.piece_lines;
         a.check_.take(b, [&a, &b] { a.progress_.tick(a.done_ + b.bytes, a.check_.moves()); },
-                      a.after_choice_ ? &b.taken : nullptr);
+                      a.after_choice_ ? &b.taken : nullptr, a.rows_ ? &b.rows : nullptr);
         a.cl_records_ += b.cl_records;
     }
     static void follow_tip(void *owner, void *item)
@@ -114,6 +119,14 @@ private:
     static void tally_tip(void *owner, void *item)
     {
         static_cast<read_ahead *>(owner)->check_.merge_taken(*static_cast<record_batch *>(item));
+    }
+    static void format_rows(void *owner, void *item)
+    {
+        static_cast<read_ahead *>(owner)->check_.format_rows(*static_cast<record_batch *>(item));
+    }
+    static void write_rows(void *owner, void *item)
+    {
+        static_cast<read_ahead *>(owner)->check_.write_rows(*static_cast<record_batch *>(item));
     }
     static void plan(void *owner, void *item)
     {
@@ -128,6 +141,7 @@ private:
     const machine_record *machine_;
     plan_follower *planning_;
     const bool after_choice_; // the tip followed after the choice, on the pool
+    const bool rows_;         // the CSV's rows formatted on the pool
     std::vector<record_batch> batches_;
     pipeline work_; // after the batches: they outlive its threads
     record_batch *filling_;

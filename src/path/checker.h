@@ -84,8 +84,12 @@ public:
 
     // A batch of records, in order; taken: where what the check takes of
     // each move is written for the tip to follow after, or null.
-    template <typename tick> void take(const record_batch &b, tick &&ticked, record_batch::taken_tips *taken = nullptr)
+    // rows: where the CSV's rows are kept for formatting after, or null.
+    template <typename tick>
+    void take(const record_batch &b, tick &&ticked, record_batch::taken_tips *taken = nullptr,
+              std::vector<record_batch::row_values> *rows = nullptr)
     {
+        rows_ = rows;
         if ((taken_ = taken))
             taken->file = file_index_, taken->before_known = tip_known_, taken->before_tip = tip_before_,
             taken->before_angles = angles_before_;
@@ -151,6 +155,16 @@ public:
         return counts_[ERROR_MOVE] + counts_[UNREACHABLE_MOVE] + counts_[OUTSIDE_MOVE] + counts_[JUMP_MOVE] > 0 ||
                (tips_ && tips_->any_problem());
     }
+    // Whether the CSV's rows are formatted on the pool, a batch at a time,
+    // and written in order: from two threads.
+    bool rows_on_pool() const { return csv_enabled() && options_.threads > 1; }
+    void format_rows(record_batch &b) const
+    {
+        out_buffer text(&b.rows_text, options_.digits);
+        for (const record_batch::row_values &v : b.rows)
+            write_row(text, v, place_ != nullptr);
+    }
+    void write_rows(const record_batch &b) { csv_.text(b.rows_text); }
     bool csv_failed() { return !csv_.flush(); }
     const path_plot &plot() const { return plot_; }
 
@@ -482,45 +496,60 @@ private:
     {
         if (!csv_enabled())
             return;
+        record_batch::row_values v;
+        v.line = line, v.read = numbers != nullptr;
+        for (int n = 0; n < 3; ++n)
+            v.numbers[n] = numbers ? numbers[n] : 0;
+        v.axis[0] = axis_.i, v.axis[1] = axis_.j, v.axis[2] = axis_.k;
+        v.has_angles = a && status != INVERSE_ERROR && status != INVERSE_UNREACHABLE;
+        v.angles = a ? a->chosen : angle_pair{};
+        v.has_position = where != nullptr;
+        v.position = where ? where->position : vec3{};
+        v.deviation = where ? where->deviation : NAN;
+        v.status = status, v.cause = static_cast<std::uint8_t>(cause);
+        v.has_step = step != nullptr, v.step = step ? *step : 0;
+        if (rows_)
+            rows_->push_back(v);
+        else
+            write_row(csv_, v, place_ != nullptr);
+    }
+
+    // placed: the tip is followed, with its columns.
+    static void write_row(out_buffer &out, const record_batch::row_values &v, bool placed)
+    {
         char whole[24];
-        csv_.text(std::string_view(whole, static_cast<std::size_t>(std::snprintf(whole, sizeof whole, "%ld", line))));
-        csv_.put(',');
-        for (int n = 0; n < 3; ++n) {
-            if (numbers)
-                csv_.number(numbers[n]);
-            csv_.put(',');
-        }
-        const double in_force[3] = {axis_.i, axis_.j, axis_.k};
-        for (int n = 0; n < 3; ++n) {
-            if (numbers)
-                csv_.number(in_force[n]);
-            csv_.put(',');
-        }
-        const bool angles = a && status != INVERSE_ERROR && status != INVERSE_UNREACHABLE;
-        if (angles)
-            csv_.number(a->chosen.first);
-        csv_.put(',');
-        if (angles)
-            csv_.number(a->chosen.second);
-        csv_.put(',');
-        if (place_)
+        out.text(std::string_view(whole, static_cast<std::size_t>(std::snprintf(whole, sizeof whole, "%ld", v.line))));
+        out.put(',');
+        for (const double *values : {v.numbers, v.axis})
             for (int n = 0; n < 3; ++n) {
-                if (where)
-                    csv_.number(n == 0 ? where->position.i : n == 1 ? where->position.j : where->position.k);
-                csv_.put(',');
+                if (v.read)
+                    out.number(values[n]);
+                out.put(',');
             }
-        csv_.text(status_name(status));
-        csv_.put(',');
-        if (step)
-            csv_.number(*step);
-        csv_.put(',');
-        csv_.text(CAUSE_NAMES[cause]);
-        if (place_) {
-            csv_.put(',');
-            if (where && !std::isnan(where->deviation))
-                csv_.number(where->deviation);
+        if (v.has_angles)
+            out.number(v.angles.first);
+        out.put(',');
+        if (v.has_angles)
+            out.number(v.angles.second);
+        out.put(',');
+        if (placed)
+            for (int n = 0; n < 3; ++n) {
+                if (v.has_position)
+                    out.number(n == 0 ? v.position.i : n == 1 ? v.position.j : v.position.k);
+                out.put(',');
+            }
+        out.text(status_name(v.status));
+        out.put(',');
+        if (v.has_step)
+            out.number(v.step);
+        out.put(',');
+        out.text(CAUSE_NAMES[v.cause]);
+        if (placed) {
+            out.put(',');
+            if (!std::isnan(v.deviation))
+                out.number(v.deviation);
         }
-        csv_.put('\n');
+        out.put('\n');
     }
 
     bool csv_enabled() const { return mode_ != SURVEY && options_.csv_path != nullptr; }
@@ -570,6 +599,7 @@ private:
     // what it takes, the candidate listed the move took (or -1), and the
     // last move taken with angles since one without.
     record_batch::taken_tips *taken_ = nullptr;
+    std::vector<record_batch::row_values> *rows_ = nullptr; // the CSV's, of the batch taken
     int listed_choice_ = -1;
     bool tip_known_ = false;
     vec3 tip_before_ = {};

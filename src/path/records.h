@@ -105,6 +105,21 @@ struct alignas(64) record_batch {
     } taken;
     void follow_taken(const machine_record &m, const placement &p, double tolerance, bool tcp);
 
+    // The CSV's rows, from two threads: what each says, as the check takes
+    // its move, then the text they make, on any thread, written in order.
+    struct row_values {
+        long line;
+        double numbers[3], axis[3]; // the record's, and the axis in force
+        angle_pair angles;
+        vec3 position;
+        double step, deviation; // the deviation NaN for none
+        inverse_status status;
+        std::uint8_t cause;
+        bool read, has_angles, has_position, has_step;
+    };
+    std::vector<row_values> rows;
+    std::string rows_text;
+
     record_batch() { entries.reserve(SIZE); }
     bool full() const { return entries.size() + raw.size() >= size || raw.text.size() >= (1u << 20); }
     void add(const cl_record &r);
@@ -128,6 +143,7 @@ struct alignas(64) record_batch {
         if (moves)
             moves->clear();
         taken.codes.clear(), taken.own.clear(), taken.arcs.clear(), taken.tally.reset();
+        rows.clear(), rows_text.clear();
     }
 };
 
