@@ -15,6 +15,7 @@
 #include "cli/batch.h"
 #include "cli/rows.h"
 #include "path/check.h"
+#include "path/claim.h"
 #include "path/linearize.h"
 #include "path/plan.h"
 #include "path/plot.h"
@@ -158,11 +159,13 @@ public:
     // Whether the CSV's rows are formatted on the pool, a batch at a time,
     // and written in order: from two threads.
     bool rows_on_pool() const { return csv_enabled() && options_.threads > 1; }
+    // Of the checker, read once: it lies on lines the taking thread writes.
     void format_rows(record_batch &b) const
     {
+        const bool placed = place_ != nullptr;
         out_buffer text(&b.rows_text, options_.digits);
         for (const record_batch::row_values &v : b.rows)
-            write_row(text, v, place_ != nullptr);
+            write_row(text, v, placed);
     }
     void write_rows(const record_batch &b) { csv_.text(b.rows_text); }
     bool csv_failed() { return !csv_.flush(); }
@@ -509,7 +512,7 @@ private:
         v.status = status, v.cause = static_cast<std::uint8_t>(cause);
         v.has_step = step != nullptr, v.step = step ? *step : 0;
         if (rows_)
-            rows_->push_back(v);
+            claim_ahead(*rows_, 16), rows_->push_back(v);
         else
             write_row(csv_, v, place_ != nullptr);
     }

@@ -7,10 +7,18 @@
 #include <cstddef>
 #include <vector>
 
+// An element of more than a line asks for a line every 64 bytes of it: its
+// tail's line is the next one's head (asking for it too measured slower).
 template <typename T> inline void claim_ahead(const std::vector<T> &v, std::size_t ahead)
 {
 #if defined(__GNUC__) // a hint: none where the compiler has no way to give it
-    if (v.size() + ahead < v.capacity())
-        __builtin_prefetch(v.data() + v.size() + ahead, 1);
+    if (v.size() + ahead >= v.capacity())
+        return;
+    const char *const at = reinterpret_cast<const char *>(v.data() + v.size() + ahead);
+    __builtin_prefetch(at, 1);
+    if constexpr (sizeof(T) > 64) {
+        for (std::size_t line = 64; line < sizeof(T); line += 64)
+            __builtin_prefetch(at + line, 1);
+    }
 #endif
 }
