@@ -1,5 +1,6 @@
 #include "path/check.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -40,7 +41,7 @@ public:
                const machine_record *m, plan_follower *planning = nullptr)
         : check_(check), progress_(progress), done_(done), machine_(m), planning_(planning),
           after_choice_(m && check.tip_after_choice()), rows_(check.rows_on_pool()),
-          batches_(slots(planning, circles, rows_, o.threads)),
+          batches_(slots(o.threads)),
           work_(o.threads, stages(planning, after_choice_, rows_), this, slots_of(batches_))
     {
         for (record_batch &b : batches_)
@@ -69,13 +70,16 @@ private:
         if (planning_ && !filling_->moves)
             filling_->moves = planning_->fresh();
     }
-    // A plan that follows the tip holds twice the memory a batch (where
-    // each candidate puts the machine): a batch a thread and two, for
-    // about half the peak (87 MB on 15 threads against 140 MB, where it
-    // took 0.97 s against 0.73 s). So do the CSV's rows, kept and formatted.
-    static std::size_t slots(const plan_follower *planning, bool tip, bool rows, int threads)
+    // The take's pauses, and a plan's bursts of moves followed once
+    // settled, want about BURST batches in flight whatever the threads;
+    // beyond a batch a thread and two, more only hold memory. On 15
+    // threads the plan held 85 MB in 32 batches and 52 MB in 17, in the
+    // same 0.51 s; on 8, the plan following the tip took 0.94 s in 10
+    // batches and 0.72 s in 16.
+    static constexpr std::size_t BURST = 16;
+    static std::size_t slots(int threads)
     {
-        return ((planning && tip) || rows) && threads > 2 ? static_cast<std::size_t>(threads) + 2 : slots_for(threads);
+        return std::min(slots_for(threads), std::max(static_cast<std::size_t>(threads) + 2, BURST));
     }
     static std::vector<pipeline::stage> stages(plan_follower *planning, bool after_choice, bool rows)
     {
