@@ -15,6 +15,7 @@
 #include "cli/rows.h"
 #include "nc/nc_reader.h"
 #include "path/checker.h"
+#include "path/claim.h"
 #include "path/cl_chunks.h"
 #include "path/cl_reader.h"
 #include "path/linearize.h"
@@ -109,7 +110,7 @@ private:
         else if (b.moves)
             b.moves->reserve(b.entries.size());
         if (a.rows_)
-            b.rows.reserve(b.entries.size());
+            b.rows.reserve(room_for(b.entries.size()));
         b.renumber(a.lines_);
         a.lines_ += b.piece_lines;
         a.check_.take(b, [&a, &b] { a.progress_.tick(a.done_ + b.bytes, a.check_.moves()); },

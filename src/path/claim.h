@@ -4,8 +4,17 @@
 // elements ahead, to write, lets the filling go on meanwhile.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <vector>
+
+// The room a batch's vector is given for n elements: a power of two, so
+// that it grows a few times in a run rather than at every batch larger
+// than any before, each time leaving its old room behind.
+inline std::size_t room_for(std::size_t n)
+{
+    return std::bit_ceil(n);
+}
 
 // An element of more than a line asks for a line every 64 bytes of it: its
 // tail's line is the next one's head (asking for it too measured slower).

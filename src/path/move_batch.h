@@ -63,8 +63,9 @@ struct move_batch {
     // Room for a batch's moves at once, not grown move by move.
     void reserve(std::size_t moves)
     {
-        axes.reserve(moves), lines.reserve(moves), flags.reserve(moves), answers.reserve(moves);
-        poses.reserve(moves * 3);
+        const std::size_t room = room_for(moves);
+        axes.reserve(room), lines.reserve(room), flags.reserve(room), answers.reserve(room);
+        poses.reserve(room * 3);
     }
     void add_answer(const answer &a, const angle_pair *candidates)
     {

@@ -128,6 +128,7 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
     if (!m)
         return;
     // The axis in force is known from the batch's first move with one on.
+    started.reserve(room_for(entries.size())), ahead.reserve(room_for(entries.size()));
     started.assign(entries.size(), NOT_AHEAD);
     ahead.resize(entries.size());
     move_batch *const fill = candidates ? moves.get() : nullptr;
