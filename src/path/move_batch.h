@@ -57,6 +57,12 @@ struct move_batch {
     };
     std::vector<placed_pose> placed;
     std::vector<std::pair<std::size_t, arc_record>> arcs; // the moves that are arcs
+    // Handed on to be followed: in_plan, its moves are in the plan already,
+    // and the candidates chosen since the batch before are these, with
+    // what the free angle of leading poles becomes.
+    bool in_plan = false;
+    std::vector<std::uint8_t> chosen;
+    double start_free = NAN;
 
     std::size_t size() const { return axes.size(); }
     long line(std::size_t n) const { return line_base + static_cast<long>(lines[n]); }
@@ -153,6 +159,7 @@ struct move_batch {
         filled = false, leading = 0, line_base = 0;
         axes.clear(), lines.clear(), flags.clear(), files.clear(), faults.clear(), answers.clear(), poses.clear();
         tips.clear(), placed.clear(), arcs.clear();
+        in_plan = false, chosen.clear(), start_free = NAN;
     }
     void drop_answers()
     {

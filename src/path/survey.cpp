@@ -72,7 +72,7 @@ std::unique_ptr<move_batch> spare_batches::take()
 void spare_batches::keep(std::unique_ptr<move_batch> b)
 {
     const std::size_t n = in_.load(std::memory_order_relaxed);
-    if (!kept_at_all_ || n - out_.load(std::memory_order_acquire) == MOST)
+    if (n - out_.load(std::memory_order_acquire) == MOST)
         return;
     kept_[n % MOST] = b.release();
     in_.store(n + 1, std::memory_order_release);
@@ -85,10 +85,10 @@ void plan_follower::take(std::unique_ptr<move_batch> batch)
         spares_.keep(std::move(batch));
         return;
     }
-    handed *h = new handed{std::move(batch), {}, NAN, !together_};
-    if (h->planned)
-        add(*h->batch), plan_.hand_settled(h->chosen), h->start_free = plan_.start_free();
-    relay_.hand(h);
+    batch->in_plan = !together_;
+    if (batch->in_plan)
+        add(*batch), plan_.hand_settled(batch->chosen), batch->start_free = plan_.start_free();
+    relay_.hand(batch.release());
 }
 
 void plan_follower::add(move_batch &b)
@@ -112,13 +112,13 @@ void plan_follower::finish()
 void plan_follower::followed(void *owner, void *item)
 {
     plan_follower &f = *static_cast<plan_follower *>(owner);
-    const std::unique_ptr<handed> h(static_cast<handed *>(item));
-    if (!h->planned)
-        f.add(*h->batch), f.plan_.hand_settled(h->chosen), h->start_free = f.plan_.start_free();
-    f.walk_.settled(h->chosen, h->start_free);
+    std::unique_ptr<move_batch> b(static_cast<move_batch *>(item));
+    if (!b->in_plan)
+        f.add(*b), f.plan_.hand_settled(b->chosen), b->start_free = f.plan_.start_free();
+    f.walk_.settled(b->chosen, b->start_free);
     if (f.waiting_.size() >= KEPT)
-        h->batch->drop_answers();
-    f.waiting_.push_back(std::move(h->batch));
+        b->drop_answers();
+    f.waiting_.push_back(std::move(b));
     f.follow_settled();
 }
 

@@ -17,14 +17,13 @@
 #include "path/positions.h"
 #include "path/relay.h"
 
-// Batches followed, kept to be filled again on the pool: fresh memory
-// costs a fault a page, and memory handed back stops every core. On one
-// or two threads fresh memory was measured quicker (when the survey
-// filled it in order there): the thread that fills it has it in its
-// cache, zeroed. One thread keeps them, one other takes them.
+// Batches followed, kept to be filled again: fresh memory costs a fault
+// a page, and memory handed back stops every core. On one or two threads
+// too (the plan on two: 1.69 s against 1.81 s with fresh memory). One
+// thread keeps them, one other takes them, or the same one.
 class spare_batches {
 public:
-    explicit spare_batches(bool kept) : kept_at_all_(kept) {}
+    spare_batches() = default;
     spare_batches(const spare_batches &) = delete;
     spare_batches &operator=(const spare_batches &) = delete;
     ~spare_batches();
@@ -34,7 +33,6 @@ public:
 
 private:
     static constexpr std::size_t MOST = 64;
-    const bool kept_at_all_;
     move_batch *kept_[MOST] = {};
     alignas(64) std::atomic<std::size_t> in_{0};
     alignas(64) std::atomic<std::size_t> out_{0};
@@ -56,7 +54,7 @@ public:
     plan_follower(const machine_record &m, path_plan &plan, plan_walk &walk, follow_move follow, void *owner,
                   int threads)
         : machine_(m), plan_(plan), follow_(follow), owner_(owner), threaded_(threads > 1), together_(threads < 3),
-          walk_(walk), spares_(threads > 2), relay_(followed, this, threads > 1 && follow)
+          walk_(walk), relay_(followed, this, threads > 1 && follow)
     {
     }
     plan_follower(const plan_follower &) = delete;
@@ -70,14 +68,6 @@ public:
     const path_plan &plan() const { return plan_; }
 
 private:
-    // A batch handed on to be followed; planned: its moves are in the plan
-    // already, and the candidates chosen since the batch before are these.
-    struct handed {
-        std::unique_ptr<move_batch> batch;
-        std::vector<std::uint8_t> chosen;
-        double start_free;
-        bool planned;
-    };
     void add(move_batch &b);
     static void followed(void *owner, void *item);
     void follow_settled();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # toolaxis streams: the peak memory of a run over two million rows (or
 # moves, for check with its CSV and plot, and with the tip followed, on
-# an endless and on a limited C) is
-# that of a run over twenty thousand. The peak is read from /proc while the run
+# an endless and on a limited C; for a plan, alone and following the tip,
+# on a path with a rapid move every thousand, where it settles) is that
+# of a run over twenty thousand. The peak is read from /proc while the run
 # waits for more input, after it has taken all the rows.
 set -euo pipefail
 toolaxis=$1
@@ -13,7 +14,9 @@ trap 'rm -rf "$work"' EXIT
 
 rows() { # rows COMMAND N
   if [ "${1%%-*}" = check ]; then
-    awk -v n="$2" 'BEGIN { for (r = 0; r < n; ++r) printf "GOTO/%d,%d,5,%.6f,%.6f,%.6f\n", r % 1000, r % 7, 0.3 * sin(r / 1000), 0.3 * cos(r / 1000), 0.9 }'
+    local rapid=0 # a plan's path settles at its rapid moves
+    case $1 in check-plan*) rapid=1000 ;; esac
+    awk -v n="$2" -v rapid="$rapid" 'BEGIN { for (r = 0; r < n; ++r) { if (rapid && r % rapid == 0) print "RAPID"; printf "GOTO/%d,%d,5,%.6f,%.6f,%.6f\n", r % 1000, r % 7, 0.3 * sin(r / 1000), 0.3 * cos(r / 1000), 0.9 } }'
   elif [ "$1" = inverse ]; then
     awk -v n="$2" 'BEGIN { for (r = 0; r < n; ++r) printf "%.6f %.6f %.6f\n", sin(r), cos(r), 0.5 + (r % 7) / 10 }'
   else
@@ -32,6 +35,10 @@ peak() { # peak COMMAND N: peak resident kilobytes
   elif [ "$1" = check-limited ]; then # the tips of every pose put ahead
     "$toolaxis" check -m "$limited" --threads "$threads" --units mm --tool-length 20 --csv /dev/null \
       "$fifo" >/dev/null 2>&1 &
+  elif [ "$1" = check-plan ]; then
+    "$toolaxis" check -m 3 --threads "$threads" --plan "$fifo" >/dev/null 2>&1 &
+  elif [ "$1" = check-plan-tip ]; then
+    "$toolaxis" check -m "$tilting" --threads "$threads" --units mm --tool-length 20 --plan "$fifo" >/dev/null 2>&1 &
   else
     "$toolaxis" "$1" -m 3 --threads "$threads" <"$fifo" >/dev/null 2>&1 &
   fi
@@ -84,7 +91,7 @@ measure() {
       exit 1
     fi
   done
-  for command in inverse forward check check-tip check-limited; do
+  for command in inverse forward check check-tip check-limited check-plan check-plan-tip; do
     small=$(peak $command "$1")
     large=$(peak $command "$2")
     echo "$command, $threads threads: peak $small kB over $1 rows, $large kB over $2 rows"
