@@ -7,9 +7,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "geometry/kinematics.h"
 #include "path/move_batch.h"
