@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli/machine_file.h"
-#include "cli/pipeline.h"
+#include "machines/machine_file.h"
+#include "base/pipeline.h"
 #include "geometry/pose.h"
-#include "nc/verify.h"
+#include "verify/verify.h"
 #include "path/check.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/null_host.h"
-#include "host/host_calls.h"
+#include "host/calls/host_calls.h"
 
 int null_host_passes;
 

@@ -7,7 +7,7 @@
 
 #include "bench/null_host.h"
 #include "dialog/dialog.h"
-#include "host/host_calls.h"
+#include "host/calls/host_calls.h"
 
 namespace {
 

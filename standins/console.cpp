@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cp1251.h"
-#include "host/host_calls.h"
+#include "base/cp1251.h"
+#include "host/calls/host_calls.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "cli/pipeline.h"
-#include "cli/rows.h"
+#include "base/pipeline.h"
+#include "base/rows.h"
 
 namespace {
 

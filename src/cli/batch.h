@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/exit_status.h"
 #include "geometry/pose.h"
 
 enum output_format { CSV, JSONL };
@@ -19,9 +20,6 @@ struct batch_options {
     int threads = 1;     // at work on the rows, the caller's among them
     std::size_t batch_lines = 0; // rows a batch holds; 0: the usual
 };
-
-// Exit statuses of the command.
-inline constexpr int EXIT_FINE = 0, EXIT_PROBLEM = 1, EXIT_USAGE = 2;
 
 // One query from the command line: the numbers of one row, as written.
 int run_query(const batch_options &options, const std::vector<const char *> &fields, std::FILE *out,

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <ctime>
 
-#include "line_format.h"
+#include "base/line_format.h"
 
 inline constexpr std::size_t LINE_SIZE = 256;
 

@@ -1,9 +1,9 @@
 // The scheme menu: nine entries, each a text and the scheme it opens.
 #pragma once
 
-#include "cp1251.h"
+#include "base/cp1251.h"
 #include "geometry/machines.h"
-#include "host/host_calls.h"
+#include "host/calls/host_calls.h"
 
 struct menu_entry {
     const char *text;

@@ -2,7 +2,7 @@
 
 #include "dialog/dialog.h"
 #include "dialog/line.h"
-#include "host/host_calls.h"
+#include "host/calls/host_calls.h"
 
 namespace {
 

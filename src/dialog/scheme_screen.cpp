@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "cp1251.h"
+#include "base/cp1251.h"
 #include "dialog/dialog.h"
 #include "dialog/line.h"
-#include "host/host_calls.h"
+#include "host/calls/host_calls.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cp1251.h"
+#include "base/cp1251.h"
 
 double deg_to_rad(double degrees)
 {

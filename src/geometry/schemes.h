@@ -2,7 +2,7 @@
 // Pure computation over constant data; nothing of the host.
 #pragma once
 
-#include "line_format.h"
+#include "base/line_format.h"
 
 inline constexpr double PI_APPROX = 3.1415926;
 inline constexpr double QUARTER_PI_APPROX = PI_APPROX / 4;

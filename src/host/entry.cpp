@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/host_calls.h"
+#include "host/calls/host_calls.h"
 
 // The host's code for "unload as soon as the call that used it returns".
 constexpr int UNLOAD_IMMEDIATELY = 1;

@@ -9,24 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch.h"
-#include "cli/pipeline.h"
-#include "cli/platform.h"
-#include "cli/rows.h"
-#include "nc/nc_reader.h"
+#include "base/exit_status.h"
+#include "base/pipeline.h"
+#include "base/platform.h"
+#include "base/rows.h"
+#include "programs/nc_reader.h"
 #include "path/checker.h"
-#include "path/claim.h"
-#include "path/cl_chunks.h"
-#include "path/cl_reader.h"
+#include "base/claim.h"
+#include "programs/cl_chunks.h"
+#include "programs/cl_reader.h"
 #include "path/linearize.h"
 #include "path/plan.h"
 #include "path/plot.h"
 #include "path/positions.h"
-#include "path/progress.h"
+#include "base/progress.h"
 #include "path/records.h"
-#include "path/spool.h"
+#include "base/spool.h"
 #include "path/survey.h"
-#include "path/units.h"
+#include "programs/units.h"
 
 namespace {
 

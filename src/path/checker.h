@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/batch.h"
-#include "cli/rows.h"
+#include "base/exit_status.h"
+#include "base/rows.h"
 #include "path/check.h"
-#include "path/claim.h"
+#include "base/claim.h"
 #include "path/linearize.h"
 #include "path/plan.h"
 #include "path/plot.h"

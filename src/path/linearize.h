@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/rows.h"
+#include "base/rows.h"
 #include "geometry/pose.h"
 
 // The inserted points of a split move: tips on the segment, tool axes on

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "geometry/kinematics.h"
-#include "path/claim.h"
+#include "base/claim.h"
 #include "path/plan.h"
 #include "path/positions.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cli/rows.h"
+#include "base/rows.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "path/claim.h"
+#include "base/claim.h"
 
 int read_move(const cl_record &r, double *numbers, row_fault &fault)
 {

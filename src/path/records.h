@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/rows.h"
+#include "base/rows.h"
 #include "geometry/kinematics.h"
 #include "geometry/pose.h"
-#include "nc/nc_reader.h"
-#include "path/cl_reader.h"
+#include "programs/nc_reader.h"
+#include "programs/cl_reader.h"
 #include "path/move_batch.h"
 
 enum { NC_TCP = 1, NC_ARC = 2 };

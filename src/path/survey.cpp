@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cli/platform.h"
+#include "base/platform.h"
 
 // The second half beside the first.
 void move_batch::solve(const machine_record &m, bool threaded)

@@ -12,7 +12,7 @@
 #include "path/move_batch.h"
 #include "path/plan.h"
 #include "path/positions.h"
-#include "path/relay.h"
+#include "base/relay.h"
 
 // Batches followed, kept to be filled again: fresh memory costs a fault
 // a page, and memory handed back stops every core. On one or two threads

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "cli/rows.h"
+#include "base/rows.h"
 
 namespace {
 

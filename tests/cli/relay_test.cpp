@@ -1,4 +1,4 @@
-#include "path/relay.h"
+#include "base/relay.h"
 
 #include <gtest/gtest.h>
 

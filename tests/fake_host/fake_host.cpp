@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/host_calls.h"
+#include "host/calls/host_calls.h"
 
 #if defined(_WIN32) && defined(FAKE_HOST_DLL)
 #define FAKE_HOST_EXPORT __declspec(dllexport)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/machine_file.h"
+#include "machines/machine_file.h"
 #include "geometry/pose.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "nc/verify.h"
+#include "verify/verify.h"
 #include "path/check.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nc/nc_reader.h"
+#include "programs/nc_reader.h"
 
 namespace {
 

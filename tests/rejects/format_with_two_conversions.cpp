@@ -1,4 +1,4 @@
 // Must not compile: a line format holds exactly one conversion.
-#include "line_format.h"
+#include "base/line_format.h"
 
 constexpr line_format FORMAT = "\n A= %.3f %.3f ";

@@ -1,7 +1,7 @@
-#include "nc/cl_path.h"
+#include "verify/cl_path.h"
 
-#include "cli/platform.h"
-#include "cli/rows.h"
+#include "base/platform.h"
+#include "base/rows.h"
 #include "geometry/pose.h"
 #include "path/records.h"
 

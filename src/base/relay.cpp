@@ -1,6 +1,6 @@
-#include "path/relay.h"
+#include "base/relay.h"
 
-#include "cli/platform.h"
+#include "base/platform.h"
 
 relay::relay(taker take, void *owner, bool threaded)
     : take_(take), owner_(owner), helper_(threaded ? start_beside(work, this) : nullptr)

@@ -1,7 +1,7 @@
-#include "cli/machine_list.h"
+#include "machines/machine_list.h"
 
-#include "cli/machine_file.h"
-#include "cli/platform.h"
+#include "machines/machine_file.h"
+#include "base/platform.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "nc/nc_reader.h"
+#include "programs/nc_reader.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -1,11 +1,11 @@
-#include "path/units.h"
+#include "programs/units.h"
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "path/cl_chunks.h"
-#include "path/cl_reader.h"
+#include "programs/cl_chunks.h"
+#include "programs/cl_reader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "path/cl_chunks.h"
+#include "programs/cl_chunks.h"
 
 #include <algorithm>
 #include <cstring>

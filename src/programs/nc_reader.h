@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/rows.h"
+#include "base/rows.h"
 #include "geometry/kinematics.h"
 #include "geometry/pose.h"
 

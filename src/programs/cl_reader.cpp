@@ -1,4 +1,4 @@
-#include "path/cl_reader.h"
+#include "programs/cl_reader.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/rows.h"
+#include "base/rows.h"
 
 enum record_kind { OTHER_RECORD, MOTION_RECORD, RAPID_RECORD, OPERATION_START, OPERATION_END, CIRCLE_RECORD,
                    NC_BLOCK /* a motion block of an NC program, taken as a record */ };

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "cli/platform.h"
+#include "base/platform.h"
 
 class progress_line {
 public:

@@ -1,18 +1,18 @@
-#include "nc/verify.h"
+#include "verify/verify.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "cli/batch.h"
-#include "cli/pipeline.h"
-#include "cli/platform.h"
-#include "nc/cl_path.h"
-#include "nc/nc_reader.h"
+#include "base/exit_status.h"
+#include "base/pipeline.h"
+#include "base/platform.h"
+#include "verify/cl_path.h"
+#include "programs/nc_reader.h"
 #include "path/check.h"
 #include "path/positions.h"
-#include "path/spool.h"
-#include "path/units.h"
+#include "base/spool.h"
+#include "programs/units.h"
 
 namespace {
 

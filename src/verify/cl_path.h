@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/pipeline.h"
+#include "base/pipeline.h"
 #include "geometry/kinematics.h"
-#include "path/cl_chunks.h"
-#include "path/cl_reader.h"
+#include "programs/cl_chunks.h"
+#include "programs/cl_reader.h"
 #include "path/positions.h"
 
 constexpr double PI = 3.14159265358979323846;

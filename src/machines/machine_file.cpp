@@ -1,4 +1,4 @@
-#include "cli/machine_file.h"
+#include "machines/machine_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #define TOML_EXCEPTIONS 0
 #include <toml++/toml.h>
 
-#include "cli/platform.h"
+#include "base/platform.h"
 
 namespace {
 

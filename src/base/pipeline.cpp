@@ -1,6 +1,6 @@
-#include "cli/pipeline.h"
+#include "base/pipeline.h"
 
-#include "cli/platform.h"
+#include "base/platform.h"
 
 pipeline::pipeline(int threads, std::vector<stage> stages, void *owner, std::vector<void *> batches)
     : stages_(std::move(stages)), owner_(owner), batches_(std::move(batches)), slots_(batches_.size()),

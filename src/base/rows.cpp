@@ -1,10 +1,10 @@
-#include "cli/rows.h"
+#include "base/rows.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-#include "cli/platform.h"
+#include "base/platform.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "path/spool.h"
+#include "base/spool.h"
 
-#include "cli/platform.h"
+#include "base/platform.h"
 
 std::FILE *kept_copy(std::FILE *from, long long *size, std::string_view head)
 {
