@@ -49,7 +49,8 @@ endif()
 target_link_libraries(toolaxis_command PRIVATE shell32)
 
 install(TARGETS toolaxis toolaxis_inverse toolaxis_command RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.txt ${PROJECT_SOURCE_DIR}/examples/sample.cls DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.txt ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/examples/sample.cls
+  DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/machines DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME toolaxis-${PROJECT_VERSION}-win64)
