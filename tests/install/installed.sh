@@ -2,9 +2,9 @@
 # toolaxis installed: `cmake --install` into a prefix that is then moved,
 # the build folder out of reach, the installed command run (a forward, a
 # check of the installed sample, a machine file in the prefix's machine
-# folder); the bash completion; the man page true to --help; and, as root,
-# the .deb installed with apt-get, used from the path, and removed without
-# a trace. Usage: installed.sh BUILD_FOLDER
+# folder); the bash completion; the man page true to --help; and the .deb
+# installed into a throwaway root, used, and purged without a trace.
+# Usage: installed.sh BUILD_FOLDER
 set -uo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -64,14 +64,14 @@ done
 grep -q '^after -m dmu-1: dmu-125pa dmu-125pb$' <<<"$completions" || fail "ids by prefix: $completions"
 mv "$hidden" "$build"
 
-# The .deb, as root with apt: installed, used from the path, removed.
+# The .deb, into a throwaway root with dpkg --root, never into the running
+# system (where it would replace or remove a toolaxis installed there):
+# installed, its command and man page used, purged without a trace.
 deb=$(ls "$build"/toolaxis_*_amd64.deb 2>/dev/null | head -1)
-if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
-  echo "skipped: the .deb install needs root and apt-get"
+if ! command -v dpkg >/dev/null; then
+  echo "skipped: the .deb needs dpkg"
 elif [ -z "$deb" ]; then
   fail "no .deb in $build (cpack -G DEB)"
-elif dpkg -s toolaxis >/dev/null 2>&1; then
-  echo "skipped: a toolaxis package is installed on this machine already; it is left alone"
 else
   if command -v lintian >/dev/null; then
     lintian "$deb" >"$work/lintian" 2>&1
@@ -79,17 +79,24 @@ else
   else
     echo "skipped: lintian is not installed"
   fi
-  apt-get install -y "$deb" >"$work/apt" 2>&1 || { fail "apt-get install"; cat "$work/apt"; }
-  dpkg -L toolaxis >"$work/files"
-  [ "$(man -w toolaxis 2>/dev/null)" = /usr/share/man/man1/toolaxis.1.gz ] || fail "man -w toolaxis: $(man -w toolaxis 2>&1)"
-  (cd "$work" && toolaxis check -m dmu-125pa /usr/share/doc/toolaxis/examples/sample.cls >"$work/out")
-  [ $? = 1 ] && grep -q '^moves      2400: ' "$work/out" || fail "the packaged toolaxis check from the path"
-  apt-get remove --purge -y toolaxis >"$work/apt" 2>&1 || { fail "apt-get remove"; cat "$work/apt"; }
+  root=$work/root
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/tmp"
+  : >"$root/var/lib/dpkg/status"
+  # The root holds no libc package: the dependencies are the system's.
+  dpkg_root() { dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless --log=/dev/null "$@"; }
+  dpkg_root --install "$deb" >"$work/dpkg" 2>&1 || { fail "dpkg --install"; cat "$work/dpkg"; }
+  dpkg_root -L toolaxis >"$work/files" || fail "dpkg -L in the throwaway root"
+  grep -q -x '/usr/share/doc/toolaxis/copyright' "$work/files" || fail "the package has no copyright file"
+  grep -q 'License: Expat' "$root/usr/share/doc/toolaxis/copyright" 2>/dev/null || fail "the copyright names no MIT licence"
+  man -l "$root/usr/share/man/man1/toolaxis.1.gz" 2>/dev/null | grep -q 'toolaxis' || fail "the packaged man page"
+  (cd "$work" && "$root/usr/bin/toolaxis" check -m dmu-125pa "$root/usr/share/doc/toolaxis/examples/sample.cls" >"$work/out")
+  [ $? = 1 ] && grep -q '^moves      2400: ' "$work/out" || fail "the packaged toolaxis check"
+  dpkg_root --purge toolaxis >"$work/dpkg" 2>&1 || { fail "dpkg --purge"; cat "$work/dpkg"; }
   while read -r f; do
-    [ -f "$f" ] && fail "left behind: $f"
-    [ -d "$f" ] && [ "${f#*toolaxis}" != "$f" ] && fail "folder left behind: $f"
+    [ -f "$root$f" ] && fail "left behind: $f"
+    [ -d "$root$f" ] && [ "${f#*toolaxis}" != "$f" ] && fail "folder left behind: $f"
   done <"$work/files"
-  dpkg -s toolaxis >/dev/null 2>&1 && fail "still installed"
+  dpkg_root -s toolaxis >/dev/null 2>&1 && fail "still installed"
 fi
 
 [ "$failures" = 0 ] && echo "all install cases pass" || { echo "$failures failing"; exit 1; }
