@@ -8,6 +8,8 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+
+// After windows.h, whose types it uses.
 #include <shellapi.h>
 
 const char PATH_LIST_SEPARATOR = ';';
