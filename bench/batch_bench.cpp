@@ -138,11 +138,13 @@ void plain_batch(benchmark::State &state, bool is_inverse)
                 used = 0;
             }
             for (int n = 0; n < count; ++n) {
-                used = static_cast<std::size_t>(std::to_chars(output + used, output + sizeof output, v[n]).ptr - output);
+                used =
+                    static_cast<std::size_t>(std::to_chars(output + used, output + sizeof output, v[n]).ptr - output);
                 output[used++] = ',';
             }
             for (int n = 0; n < result_count; ++n) {
-                used = static_cast<std::size_t>(std::to_chars(output + used, output + sizeof output, results[n]).ptr - output);
+                used = static_cast<std::size_t>(std::to_chars(output + used, output + sizeof output, results[n]).ptr -
+                                                output);
                 output[used++] = ',';
             }
             std::memcpy(output + used, "ok\n", 3);

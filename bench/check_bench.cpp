@@ -12,11 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "machines/machine_file.h"
 #include "base/pipeline.h"
 #include "geometry/pose.h"
-#include "verify/verify.h"
+#include "machines/machine_file.h"
 #include "path/check.h"
+#include "verify/verify.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ struct cl_file {
                 std::fputs("RAPID\n", f);
             // A tilt sweeping 0..40 degrees while the axis turns round.
             const double tilt = (20 + 20 * std::sin(m * 1e-4)) * 3.141592653589793 / 180, turn = m * 2e-4;
-            const double x = std::fmod(m * 0.01, 200.0) - 100, y = std::fmod(m * 0.003, 80.0), z = 5 * std::sin(m * 1e-3);
+            const double x = std::fmod(m * 0.01, 200.0) - 100, y = std::fmod(m * 0.003, 80.0),
+                         z = 5 * std::sin(m * 1e-3);
             if (m % 10 == 9)
                 std::snprintf(line, sizeof line, "GOTO/%.4f,%.4f,%.4f\n", x, y, z);
             else
@@ -108,7 +109,12 @@ void toolaxis_check(benchmark::State &state, bool from_file, bool plan)
     figures(state);
 }
 // Each on 1, 2 and 4 threads and on every core (0).
-BENCHMARK_CAPTURE(toolaxis_check, built_in, false, false)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check, built_in, false, false)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 
 // The placed machine of the tip's cases.
 machine_record placed_dmu_125pa()
@@ -141,7 +147,12 @@ void toolaxis_check_tip(benchmark::State &state, bool units_given, bool plan)
     std::fclose(out);
     figures(state);
 }
-BENCHMARK_CAPTURE(toolaxis_check_tip, units_given, true, false)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_check_tip, units_given, true, false)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(toolaxis_check_tip, units_from_the_file, false, false)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(toolaxis_check_tip, plan, true, true)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(toolaxis_check, machine_file, true, false)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -162,7 +173,8 @@ struct nc_file {
         vec3 axis = {0, 0, 1};
         for (long n = 0; n < MOVES; ++n) {
             const double tilt = (20 + 20 * std::sin(n * 1e-4)) * 3.141592653589793 / 180, turn = n * 2e-4;
-            const double x = std::fmod(n * 0.01, 200.0) - 100, y = std::fmod(n * 0.003, 80.0), z = 5 * std::sin(n * 1e-3);
+            const double x = std::fmod(n * 0.01, 200.0) - 100, y = std::fmod(n * 0.003, 80.0),
+                         z = 5 * std::sin(n * 1e-3);
             char text[32];
             const auto written = [&](double v, int decimals) { // as the CL file has it
                 std::snprintf(text, sizeof text, "%.*f", decimals, v);
@@ -173,7 +185,10 @@ struct nc_file {
                         written(std::cos(tilt), 7)};
             pose = inverse(m, axis, pose).chosen;
             const vec3 at = position_of(m, p, {written(x, 4), written(y, 4), written(z, 4)}, pose);
-            std::fprintf(f, "%sX%.4f Y%.4f Z%.4f %s%.4f %s%.4f\n", n % 1000 == 0 ? "G0 " : n % 1000 == 1 ? "G1 " : "",
+            std::fprintf(f, "%sX%.4f Y%.4f Z%.4f %s%.4f %s%.4f\n",
+                         n % 1000 == 0   ? "G0 "
+                         : n % 1000 == 1 ? "G1 "
+                                         : "",
                          at.i, at.j, at.k, m.axes[0].letter.c_str(), pose.first, m.axes[1].letter.c_str(), pose.second);
         }
         std::fputs("M30\n%\n", f);

@@ -15,9 +15,8 @@ constexpr int PASSES = 1000;
 
 void per_pass(benchmark::State &state)
 {
-    state.counters["per_pass"] =
-        benchmark::Counter(static_cast<double>(PASSES),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_pass"] = benchmark::Counter(
+        static_cast<double>(PASSES), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void library_pass(benchmark::State &state)
@@ -35,8 +34,7 @@ void write_fixed(const char *prefix, std::size_t prefix_length, double value, in
     char line[256];
     for (std::size_t n = 0; n < prefix_length; ++n)
         line[n] = prefix[n];
-    char *end =
-        std::to_chars(line + prefix_length, line + 254, value, std::chars_format::fixed, precision).ptr;
+    char *end = std::to_chars(line + prefix_length, line + 254, value, std::chars_format::fixed, precision).ptr;
     end[0] = ' ';
     end[1] = '\0';
     UF_UI_write_listing_window(line);

@@ -18,19 +18,18 @@
 namespace {
 
 const char *const USAGE = "usage: toolaxis-console [--library PATH] [--help]\n";
-const char *const HELP =
-    "Runs the toolaxis user-function library as the Unigraphics host would,\n"
-    "with the host's dialogs on this terminal.\n"
-    "\n"
-    "  --library PATH  the library to load (default: libtoolaxis.so beside this program)\n"
-    "  --help          this text\n"
-    "\n"
-    "Menu: a number 1 to 9 picks that machine, Enter the marked one, b goes back,\n"
-    "q or end of input cancels (and ends the run).\n"
-    "Angles: type both on one line (\"-30 90\"; a decimal comma works too), Enter\n"
-    "keeps the values shown, b or q or end of input returns to the menu.\n"
-    "The listing window is this program's output; the status line goes to\n"
-    "standard error.\n";
+const char *const HELP = "Runs the toolaxis user-function library as the Unigraphics host would,\n"
+                         "with the host's dialogs on this terminal.\n"
+                         "\n"
+                         "  --library PATH  the library to load (default: libtoolaxis.so beside this program)\n"
+                         "  --help          this text\n"
+                         "\n"
+                         "Menu: a number 1 to 9 picks that machine, Enter the marked one, b goes back,\n"
+                         "q or end of input cancels (and ends the run).\n"
+                         "Angles: type both on one line (\"-30 90\"; a decimal comma works too), Enter\n"
+                         "keeps the values shown, b or q or end of input returns to the menu.\n"
+                         "The listing window is this program's output; the status line goes to\n"
+                         "standard error.\n";
 
 std::string utf8(std::string_view cp1251_text)
 {
@@ -130,10 +129,7 @@ reply ask(const std::string &question, std::string &text)
     if (!read_reply(text))
         return reply::cancel;
     text = trimmed(text);
-    return text.empty()  ? reply::empty
-           : text == "b" ? reply::back
-           : text == "q" ? reply::cancel
-                         : reply::text;
+    return text.empty() ? reply::empty : text == "b" ? reply::back : text == "q" ? reply::cancel : reply::text;
 }
 
 std::string shown_value(double value)
@@ -217,11 +213,10 @@ int uc1609(const char *prompt, char labels[][LABEL_SLOT], int field_count, doubl
     (void)flags;
     std::string dialog = "\n" + utf8(prompt) + "\n";
     for (int n = 0; n < field_count; ++n)
-        dialog += "  " + utf8(std::string(labels[n], strnlen(labels[n], LABEL_SLOT))) + " " +
-                  shown_value(values[n]) + "\n";
+        dialog +=
+            "  " + utf8(std::string(labels[n], strnlen(labels[n], LABEL_SLOT))) + " " + shown_value(values[n]) + "\n";
     show(dialog);
-    const std::string question =
-        std::to_string(field_count) + " values [Enter = keep, b = back, q = cancel]: ";
+    const std::string question = std::to_string(field_count) + " values [Enter = keep, b = back, q = cancel]: ";
     for (std::string r;;) {
         switch (ask(question, r)) {
         case reply::empty: return UC_OK_KEPT;
@@ -286,8 +281,7 @@ int main(int argc, char **argv)
     auto ufusr = reinterpret_cast<void (*)(char *, int *, int)>(dlsym(handle, "ufusr"));
     auto ask_unload = reinterpret_cast<int (*)()>(dlsym(handle, "ufusr_ask_unload"));
     if (!ufusr || !ask_unload) {
-        std::fprintf(stderr, "toolaxis-console: %s is not a user-function library (no ufusr)\n",
-                     library.c_str());
+        std::fprintf(stderr, "toolaxis-console: %s is not a user-function library (no ufusr)\n", library.c_str());
         dlclose(handle);
         return 2;
     }

@@ -33,9 +33,7 @@ void run_loaded(int *retcod, int *unload)
 {
 #ifdef _WIN32
     HMODULE library = LoadLibraryA(library_path);
-    const auto find = [&](const char *name) {
-        return reinterpret_cast<void *>(GetProcAddress(library, name));
-    };
+    const auto find = [&](const char *name) { return reinterpret_cast<void *>(GetProcAddress(library, name)); };
 #else
     void *library = dlopen(library_path, RTLD_NOW | RTLD_LOCAL);
     const auto find = [&](const char *name) { return dlsym(library, name); };

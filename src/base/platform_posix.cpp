@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <sched.h>
-#include <time.h>
 #include <exception>
+#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 const char PATH_LIST_SEPARATOR = ':';

@@ -47,4 +47,3 @@ private:
     clock::time_point start_ = clock::now(), last_ = start_;
     bool drawn_ = false;
 };
-

@@ -187,8 +187,7 @@ int write_failed(std::FILE *err)
 
 } // namespace
 
-int run_query(const batch_options &options, const std::vector<const char *> &fields, std::FILE *out,
-              std::FILE *err)
+int run_query(const batch_options &options, const std::vector<const char *> &fields, std::FILE *out, std::FILE *err)
 {
     row_writer writer(options, out);
     double values[6];
@@ -224,11 +223,11 @@ struct batch_line {
 struct batch_row {
     int file;
     long line;
-    int count;        // numbers read; -1 with the fault; -2 for a line too long
+    int count; // numbers read; -1 with the fault; -2 for a line too long
     double values[6];
     row_fault fault;
     inverse_start start;
-    bool answered;    // the row has the form's numbers
+    bool answered; // the row has the form's numbers
     inverse_status status;
     angle_pair chosen;
 };
@@ -247,10 +246,22 @@ public:
     {
     }
 
-    static void parse(void *owner, void *batch) { static_cast<row_run *>(owner)->parse(*static_cast<row_batch *>(batch)); }
-    static void decide(void *owner, void *batch) { static_cast<row_run *>(owner)->decide(*static_cast<row_batch *>(batch)); }
-    static void format(void *owner, void *batch) { static_cast<row_run *>(owner)->format(*static_cast<row_batch *>(batch)); }
-    static void write(void *owner, void *batch) { static_cast<row_run *>(owner)->write(*static_cast<row_batch *>(batch)); }
+    static void parse(void *owner, void *batch)
+    {
+        static_cast<row_run *>(owner)->parse(*static_cast<row_batch *>(batch));
+    }
+    static void decide(void *owner, void *batch)
+    {
+        static_cast<row_run *>(owner)->decide(*static_cast<row_batch *>(batch));
+    }
+    static void format(void *owner, void *batch)
+    {
+        static_cast<row_run *>(owner)->format(*static_cast<row_batch *>(batch));
+    }
+    static void write(void *owner, void *batch)
+    {
+        static_cast<row_run *>(owner)->write(*static_cast<row_batch *>(batch));
+    }
 
     bool all_fine() const { return all_fine_; }
     // The header if no row decided the form, and the output flushed.
@@ -345,15 +356,14 @@ private:
 
 } // namespace
 
-int run_batch(const batch_options &options, const std::vector<const char *> &files, std::FILE *out,
-              std::FILE *err)
+int run_batch(const batch_options &options, const std::vector<const char *> &files, std::FILE *out, std::FILE *err)
 {
     const std::vector<const char *> &names = files_or_standard_input(files);
     row_run run(options, out, err, names);
     const int threads = options.threads > 0 ? options.threads : 1;
     std::vector<row_batch> batches(slots_for(threads));
-    pipeline work(threads, {{row_run::parse, false}, {row_run::decide, true}, {row_run::format, false},
-                            {row_run::write, true}},
+    pipeline work(threads,
+                  {{row_run::parse, false}, {row_run::decide, true}, {row_run::format, false}, {row_run::write, true}},
                   &run, slots_of(batches));
     const std::size_t lines = options.batch_lines > 0 ? options.batch_lines : 4096;
     row_batch *filling = static_cast<row_batch *>(work.next());
@@ -380,8 +390,8 @@ int run_batch(const batch_options &options, const std::vector<const char *> &fil
         std::string_view line;
         bool first = true;
         while (reader.next(line)) {
-            batch_line l = {static_cast<int>(n), reader.line_number(), filling->text.size(), line.size(),
-                            reader.too_long(), false};
+            batch_line l = {static_cast<int>(n), reader.line_number(), filling->text.size(),
+                            line.size(),         reader.too_long(),    false};
             if (!l.too_long && first) {
                 const std::size_t text = line.find_first_not_of(" \t");
                 if (text != std::string_view::npos && line[text] != '#')

@@ -12,19 +12,17 @@ enum output_format { CSV, JSONL };
 
 struct batch_options {
     const machine_record *target;
-    bool inverse;        // false: forward
-    angle_pair from;     // the pose before the first row (inverse)
-    int digits;          // < 0: shortest text that reads back
+    bool inverse;    // false: forward
+    angle_pair from; // the pose before the first row (inverse)
+    int digits;      // < 0: shortest text that reads back
     output_format format;
-    placement place;     // for rows of whole poses: 5 numbers forward, 6 inverse
-    int threads = 1;     // at work on the rows, the caller's among them
+    placement place;             // for rows of whole poses: 5 numbers forward, 6 inverse
+    int threads = 1;             // at work on the rows, the caller's among them
     std::size_t batch_lines = 0; // rows a batch holds; 0: the usual
 };
 
 // One query from the command line: the numbers of one row, as written.
-int run_query(const batch_options &options, const std::vector<const char *> &fields, std::FILE *out,
-              std::FILE *err);
+int run_query(const batch_options &options, const std::vector<const char *> &fields, std::FILE *out, std::FILE *err);
 
 // Rows from the files named ("-" is standard input), read as one stream.
-int run_batch(const batch_options &options, const std::vector<const char *> &files, std::FILE *out,
-              std::FILE *err);
+int run_batch(const batch_options &options, const std::vector<const char *> &files, std::FILE *out, std::FILE *err);

@@ -7,7 +7,8 @@
 CLI::App *add_check_command(CLI::App &app, check_command &k)
 {
     command &c = k.c;
-    CLI::App *sub = app.add_subcommand("check", "Check every move of APT / CL files or NC programs against the machine");
+    CLI::App *sub =
+        app.add_subcommand("check", "Check every move of APT / CL files or NC programs against the machine");
     add_machine_options(sub, c);
     sub->add_option("--from", c.from_text, "The pose before the first move, FIRST,SECOND (default 0,0)");
     sub->add_option("--max-step", k.max_step, "Degrees a rotary axis may turn in one feed move (default 5)");
@@ -22,7 +23,8 @@ CLI::App *add_check_command(CLI::App &app, check_command &k)
     sub->add_option("--tolerance", k.tolerance,
                     "How far the tip may leave the line between points (default 0.01 mm, 0.0004 inch)");
     sub->add_flag("--tcp", k.tcp, "The control keeps the tip on the line (TCPM): no deviation is measured");
-    sub->add_option("--linearize", k.linearize_path, "Write the CL input with moves split where the tip leaves the line");
+    sub->add_option("--linearize", k.linearize_path,
+                    "Write the CL input with moves split where the tip leaves the line");
     sub->add_option("--input", k.input, "What the files are, cl or nc (default: from their content)")
         ->check(CLI::IsMember({"cl", "nc"}));
     sub->add_option("--dialect", k.dialect, "NC programs' dialect, iso or heidenhain (default: from the file)")
@@ -42,9 +44,15 @@ int run_check_command(const check_command &k)
         return usage("--max-step: expected degrees above 0");
     if (!std::isnan(k.tolerance) && !(k.tolerance > 0 && std::isfinite(k.tolerance)))
         return usage("--tolerance: expected a length above 0");
-    check_options options{&s.target, s.from, !c.from_text.empty(), k.max_step, c.digits,
+    check_options options{&s.target,
+                          s.from,
+                          !c.from_text.empty(),
+                          k.max_step,
+                          c.digits,
                           k.csv_path.empty() ? nullptr : k.csv_path.c_str(),
-                          k.plot_path.empty() ? nullptr : k.plot_path.c_str(), is_terminal(stderr), k.plan};
+                          k.plot_path.empty() ? nullptr : k.plot_path.c_str(),
+                          is_terminal(stderr),
+                          k.plan};
     options.positions = s.target.geometry.given || c.sub->count("--tool-length") > 0 || s.origin_given ||
                         !k.units.empty() || !std::isnan(k.tolerance) || k.tcp || !k.linearize_path.empty();
     options.tool_length = c.tool_length;

@@ -46,7 +46,8 @@ bool read_list(const std::string &text, double *values, int count)
         const std::size_t comma = text.find(',', at);
         if ((comma == std::string::npos) != (n == count - 1))
             return false;
-        const std::string_view field = std::string_view(text).substr(at, comma == std::string::npos ? comma : comma - at);
+        const std::string_view field =
+            std::string_view(text).substr(at, comma == std::string::npos ? comma : comma - at);
         if (!read_number(field, values[n], fault))
             return false;
         at = comma + 1;

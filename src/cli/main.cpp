@@ -29,14 +29,16 @@ int main(int argc, char **argv)
     verify_command verify;
     CLI::App *machines_sub = add_machines_command(app, machines);
     add_rows_command(app, "forward", "Angles to tool axis (i, j, k)", forward, false);
-    CLI::App *inverse_sub = add_rows_command(app, "inverse", "Tool axis (i, j, k) to the machine's angles", inverse, true);
+    CLI::App *inverse_sub =
+        add_rows_command(app, "inverse", "Tool axis (i, j, k) to the machine's angles", inverse, true);
     CLI::App *check_sub = add_check_command(app, check);
     CLI::App *verify_sub = add_verify_command(app, verify);
     // CLI11 would only say that a subcommand is required.
     const int count = static_cast<int>(arg_pointers.size());
     const auto named = [&](CLI::App *sub) { return count > 1 && sub->check_name(arg_pointers[1]); };
     if (count > 1 && arg_pointers[1][0] != '-' && app.get_subcommands(named).empty())
-        return usage(std::string("unknown subcommand '") + arg_pointers[1] + "' (machines, forward, inverse, check, verify)");
+        return usage(std::string("unknown subcommand '") + arg_pointers[1] +
+                     "' (machines, forward, inverse, check, verify)");
     try {
         app.parse(count, arg_pointers.data());
     } catch (const CLI::ParseError &e) {

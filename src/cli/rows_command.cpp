@@ -16,8 +16,9 @@ CLI::App *add_rows_command(CLI::App &app, const char *name, const char *descript
     sub->add_option("--format", c.format, "Output: csv or jsonl")->check(CLI::IsMember({"csv", "jsonl"}));
     add_threads_option(sub, c);
     sub->add_option("values", c.arguments,
-                    inverse ? "I J K or X Y Z I J K of one query, or files of rows (- is standard input)"
-                            : "FIRST SECOND or X Y Z FIRST SECOND of one query, or files of rows (- is standard input)");
+                    inverse
+                        ? "I J K or X Y Z I J K of one query, or files of rows (- is standard input)"
+                        : "FIRST SECOND or X Y Z FIRST SECOND of one query, or files of rows (- is standard input)");
     return c.sub = sub;
 }
 
@@ -26,7 +27,11 @@ int run_rows_command(const command &c, bool inverse)
     settled s;
     if (const int status = settle(c, s))
         return status;
-    batch_options options{&s.target, inverse, s.from, c.digits, c.format == "jsonl" ? JSONL : CSV,
+    batch_options options{&s.target,
+                          inverse,
+                          s.from,
+                          c.digits,
+                          c.format == "jsonl" ? JSONL : CSV,
                           placement_of(s.target, s.target.geometry.inch, c.tool_length, s.origin_given)};
     options.threads = s.threads;
     options.batch_lines = s.batch_size;
@@ -36,9 +41,10 @@ int run_rows_command(const command &c, bool inverse)
         query = query && looks_like_number(a);
     const std::size_t plain = inverse ? 3 : 2, whole = inverse ? 6 : 5;
     if (query && c.arguments.size() != plain && c.arguments.size() != whole)
-        return usage(std::string(inverse ? "inverse" : "forward") + " takes " +
-                     (inverse ? "3 numbers, I J K, or 6, X Y Z I J K" : "2 angles, FIRST SECOND, or 5, X Y Z FIRST SECOND") +
-                     ", got " + std::to_string(c.arguments.size()));
+        return usage(
+            std::string(inverse ? "inverse" : "forward") + " takes " +
+            (inverse ? "3 numbers, I J K, or 6, X Y Z I J K" : "2 angles, FIRST SECOND, or 5, X Y Z FIRST SECOND") +
+            ", got " + std::to_string(c.arguments.size()));
     if (query)
         return run_query(options, pointers(c.arguments), stdout, stderr);
     return run_batch(options, pointers(c.arguments), stdout, stderr);

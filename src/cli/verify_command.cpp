@@ -12,7 +12,8 @@ CLI::App *add_verify_command(CLI::App &app, verify_command &v)
     add_machine_options(sub, c);
     add_geometry_options(sub, c, "the CL file's");
     sub->add_option("--tolerance", v.tolerance, "How far the tip may lie from the path (default 0.01 mm, 0.0004 inch)");
-    sub->add_option("--angle-tolerance", v.angle_tolerance, "Degrees the tool axis may lie from the path's (default 0.01)");
+    sub->add_option("--angle-tolerance", v.angle_tolerance,
+                    "Degrees the tool axis may lie from the path's (default 0.01)");
     sub->add_option("--dialect", v.dialect, "The program's dialect, iso or heidenhain (default: from the file)")
         ->check(CLI::IsMember({"iso", "heidenhain"}));
     sub->add_flag("--tcp", v.tcp, "The whole program runs with TCPM: X Y Z are the tip");

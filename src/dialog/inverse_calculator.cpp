@@ -8,9 +8,9 @@ namespace {
 
 // The calculator's entries; the spherical one turned the other way.
 constexpr menu_entry inverse_menu_table[MENU_COUNT] = {
-    menu_table[0], menu_table[1], menu_table[2], menu_table[3], menu_table[4],
-    menu_table[5], menu_table[6], menu_table[7],
-    {cp1251<"Сферические (i,j,k) -> (f,t)">, menu_table[8].scheme},
+    menu_table[0], menu_table[1], menu_table[2],
+    menu_table[3], menu_table[4], menu_table[5],
+    menu_table[6], menu_table[7], {cp1251<"Сферические (i,j,k) -> (f,t)">, menu_table[8].scheme},
 };
 static_assert(fits_the_menu(inverse_menu_table));
 

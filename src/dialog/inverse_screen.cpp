@@ -44,7 +44,10 @@ void write_answer(const axis_scheme &scheme, const inverse_answer &answer)
     switch (answer.status) {
     case INVERSE_ERROR: UF_UI_write_listing_window(NO_DIRECTION_LINE); return;
     case INVERSE_UNREACHABLE: UF_UI_write_listing_window(UNREACHABLE_LINE); return;
-    case INVERSE_POLE: write_pair(scheme, answer.chosen); UF_UI_write_listing_window(POLE_LINE); break;
+    case INVERSE_POLE:
+        write_pair(scheme, answer.chosen);
+        UF_UI_write_listing_window(POLE_LINE);
+        break;
     case INVERSE_OUTSIDE:
     case INVERSE_OK: write_pair(scheme, answer.chosen); break;
     }

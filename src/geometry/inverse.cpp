@@ -121,14 +121,8 @@ using scheme_formula = bool (*)(const direction_cosines &, branches &);
 
 // By scheme number, 1 to 8.
 constexpr scheme_formula INVERSES[SCHEME_COUNT] = {
-    head_a_head_b,
-    inclined_table_b,
-    a_table_c,
-    inclined_head_b,
-    head_a_head_c,
-    tilt_then_turn,
-    a_table_c,
-    tilt_then_turn,
+    head_a_head_b, inclined_table_b, a_table_c, inclined_head_b,
+    head_a_head_c, tilt_then_turn,   a_table_c, tilt_then_turn,
 };
 
 constexpr angle_range SPHERICAL_RANGES[2] = {{0, 180}, {-180, 180}};

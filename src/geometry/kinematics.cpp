@@ -245,7 +245,8 @@ const char *complete(machine_record &m)
         a.axis = a.written;
         if (!normalise(a.axis))
             return "a rotation axis is zero or not finite";
-        const double largest = std::fmax(std::fabs(a.written.i), std::fmax(std::fabs(a.written.j), std::fabs(a.written.k)));
+        const double largest =
+            std::fmax(std::fabs(a.written.i), std::fmax(std::fabs(a.written.j), std::fabs(a.written.k)));
         int exponent;
         std::frexp(largest, &exponent);
         a.exact = scaled(a.written, std::ldexp(1.0, -exponent));

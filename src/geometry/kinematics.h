@@ -38,7 +38,7 @@ struct linear_travel {
     double lower = 0, upper = 0;
 };
 struct machine_geometry {
-    bool given = false;  // any point, origin or [linear] key written
+    bool given = false; // any point, origin or [linear] key written
     bool inch = false;
     vec3 origin = {0, 0, 0}; // the part's zero at the zero pose, machine coordinates
     vec3 point[2] = {};      // on each axis at the zero pose: machine coordinates
@@ -48,13 +48,13 @@ struct machine_geometry {
 
 struct machine_record {
     std::string id, name;
-    std::string file;           // where it was read; empty: built in
-    int entry = 0;              // menu entry of a built-in, else 0
+    std::string file; // where it was read; empty: built in
+    int entry = 0;    // menu entry of a built-in, else 0
     vec3 tool_written = {0, 0, 1}, tool = {0, 0, 1};
     rotary_axis axes[2];
-    int carrier = -1;           // 0 or 1 when both axes are on one side
-    bool answers_only = false;  // the travels bound the answers, not a machine
-    int acting_first = 0;       // the field of y; the other field is x
+    int carrier = -1;          // 0 or 1 when both axes are on one side
+    bool answers_only = false; // the travels bound the answers, not a machine
+    int acting_first = 0;      // the field of y; the other field is x
     // For the inverse, filled with the rest by complete(): y.tool, x.y,
     // |x cross y|^2, |y cross tool|^2, and the degrees about y from the
     // tool to x.
@@ -103,17 +103,16 @@ struct candidate_poses {
 // least excess; as the per-scheme inverse answers it. An endless axis
 // takes the turn nearest `previous`; a wide travel lists the three turns
 // nearest `previous` rather than all.
-inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previous,
-                       candidate_poses *more = nullptr);
+inverse_answer inverse(const machine_record &m, vec3 direction, angle_pair previous, candidate_poses *more = nullptr);
 
 // The inverse in two parts: what depends on the direction alone (the
 // costly part, which other threads may work out ahead), then the choice
 // by the pose before. inverse() is the one after the other.
 struct inverse_start {
-    vec3 direction;       // normalised; as given when it has no length
-    bool error, reached;  // no direction; a direction the machine reaches
-    double angle[2][2];   // the two branches, [branch][field]; on a pole x is noise
-    bool pole, meet;      // x is free; the branches may give the same pose
+    vec3 direction;      // normalised; as given when it has no length
+    bool error, reached; // no direction; a direction the machine reaches
+    double angle[2][2];  // the two branches, [branch][field]; on a pole x is noise
+    bool pole, meet;     // x is free; the branches may give the same pose
     // The turns each branch's angles may take, when they do not hang on
     // the pose before (no pole, no endless axis, no more than listed).
     bool listed;

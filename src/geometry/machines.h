@@ -7,11 +7,11 @@
 inline constexpr int MACHINE_COUNT = 9;
 
 struct machine {
-    int entry;            // menu entry, 1 to 9
-    const char *id;       // what the command line takes, lower case
-    const char *aliases;  // further ids, space-separated; may be empty
-    const char *name;     // plain ASCII
-    int scheme;           // scheme_table[scheme - 1]
+    int entry;           // menu entry, 1 to 9
+    const char *id;      // what the command line takes, lower case
+    const char *aliases; // further ids, space-separated; may be empty
+    const char *name;    // plain ASCII
+    int scheme;          // scheme_table[scheme - 1]
 };
 
 // clang-format off
@@ -30,8 +30,7 @@ inline constexpr machine machine_table[MACHINE_COUNT] = {
 
 static_assert([] {
     for (int n = 0; n < MACHINE_COUNT; ++n)
-        if (machine_table[n].entry != n + 1 || machine_table[n].scheme < 1 ||
-            machine_table[n].scheme > SCHEME_COUNT)
+        if (machine_table[n].entry != n + 1 || machine_table[n].scheme < 1 || machine_table[n].scheme > SCHEME_COUNT)
             return false;
     return true;
 }());

@@ -44,7 +44,7 @@ sin_cos turn_of(double degrees)
     if (!(std::fabs(degrees) < 1e9))
         return sin_cos_degrees(degrees);
     const double r = degrees - 360 * ((degrees * (1.0 / 360) + WHOLE) - WHOLE); // about -180 to 180, exact
-    const double quarter = (r * (1.0 / 90) + WHOLE) - WHOLE;                     // -2 to 2
+    const double quarter = (r * (1.0 / 90) + WHOLE) - WHOLE;                    // -2 to 2
     const sin_cos e = eighth_turn((r - 90 * quarter) * RADIANS_PER_DEGREE);
     // Turned on by quarters: {s, c}, {c, -s}, {-s, -c}, {-c, s}.
     static constexpr double SINE_SIGN[4] = {1, 1, -1, -1}, COSINE_SIGN[4] = {1, -1, -1, 1};
@@ -138,7 +138,6 @@ placement placement_of(const machine_record &m, bool inch, double tool_length, c
     }
     return p;
 }
-
 
 vec3 tip_of(const machine_record &m, const placement &p, const vec3 &position, angle_pair angles)
 {

@@ -40,8 +40,8 @@ public:
             if (known)
                 continue;
             if (node.is_table() && where[0] == '\0') {
-                fault(key.source(), "unknown table [" + std::string(key.str()) +
-                                        "]; a machine has [first], [second] and [linear]");
+                fault(key.source(),
+                      "unknown table [" + std::string(key.str()) + "]; a machine has [first], [second] and [linear]");
                 continue;
             }
             std::string what = "unknown key '" + std::string(key.str()) + "'" + where;
@@ -518,7 +518,7 @@ bool parse_machine(std::string_view text, machine_record &m, std::vector<machine
         const vec3 parallel = cross(m.axes[0].axis, m.axes[1].axis);
         const toml::node *at = std::sqrt(dot(parallel, parallel)) < 1e-9 ? root.get("second")->as_table()->get("axis")
                                : root.get("tool")                        ? root.get("tool")
-                                                                          : first_table;
+                                                                         : first_table;
         c.fault(at->source(), wrong);
         return false;
     }

@@ -1,7 +1,7 @@
 #include "machines/machine_list.h"
 
-#include "machines/machine_file.h"
 #include "base/platform.h"
+#include "machines/machine_file.h"
 
 namespace {
 
@@ -77,8 +77,7 @@ bool load_machines(const std::vector<std::string> &folders, std::vector<machine_
     return sound;
 }
 
-bool pick_machine(const std::vector<machine_record> &known, const std::string &text, machine_record &m,
-                  std::FILE *err)
+bool pick_machine(const std::vector<machine_record> &known, const std::string &text, machine_record &m, std::FILE *err)
 {
     if (is_machine_file(text))
         return read_machine_file(text, m, err);

@@ -16,5 +16,4 @@ bool load_machines(const std::vector<std::string> &folders, std::vector<machine_
 
 // What -m names: a menu entry, an id or alias in any case, or a machine
 // file (a path, or a name ending in .toml). False with the reason written.
-bool pick_machine(const std::vector<machine_record> &known, const std::string &text, machine_record &m,
-                  std::FILE *err);
+bool pick_machine(const std::vector<machine_record> &known, const std::string &text, machine_record &m, std::FILE *err);

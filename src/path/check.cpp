@@ -50,10 +50,9 @@ std::string tool_line(const placement &p, bool inch, const char *from)
 // holds it, heads what was read; a program is kept then, since it is read
 // for its unit before its blocks.
 template <typename open_n, typename close_n>
-int nc_inputs(const check_options &options, const std::vector<const char *> &names, open_n &&opened,
-              close_n &&closed, std::vector<std::FILE *> &kept, std::vector<std::FILE *> &peeked,
-              std::vector<std::string> &heads, bool &nc, std::vector<nc_facts> &programs, char (&letters)[2],
-              std::FILE *err)
+int nc_inputs(const check_options &options, const std::vector<const char *> &names, open_n &&opened, close_n &&closed,
+              std::vector<std::FILE *> &kept, std::vector<std::FILE *> &peeked, std::vector<std::string> &heads,
+              bool &nc, std::vector<nc_facts> &programs, char (&letters)[2], std::FILE *err)
 {
     for (std::size_t n = 0; options.input != INPUT_CL && n < names.size(); ++n) {
         const bool stream = !kept[n] && (is_standard_input(names[n]) || file_size(names[n]) < 0);
@@ -106,8 +105,7 @@ int nc_inputs(const check_options &options, const std::vector<const char *> &nam
 
 } // namespace
 
-int run_check(const check_options &given, const std::vector<const char *> &files, std::FILE *out,
-              std::FILE *err)
+int run_check(const check_options &given, const std::vector<const char *> &files, std::FILE *out, std::FILE *err)
 {
     check_options options = given;
     const std::vector<const char *> &names = files_or_standard_input(files);
@@ -212,8 +210,8 @@ int run_check(const check_options &given, const std::vector<const char *> &files
                      : units.fedrat_found         ? "the FEDRAT record"
                                                   : "the machine";
     }
-    const placement place = placement_of(*options.target, inch, options.tool_length,
-                                         options.origin_given ? &options.origin : nullptr);
+    const placement place =
+        placement_of(*options.target, inch, options.tool_length, options.origin_given ? &options.origin : nullptr);
     const double tolerance = !std::isnan(options.tolerance) ? options.tolerance : inch ? 0.0004 : 0.01;
     const placement *followed = options.positions ? &place : nullptr;
 
@@ -272,18 +270,20 @@ int run_check(const check_options &given, const std::vector<const char *> &files
                 closed(n, in);
                 if (status != EXIT_FINE) {
                     progress.clear();
-                    std::fprintf(err, status == EXIT_PROBLEM ? "toolaxis: %s: no motion blocks\n"
-                                                             : "toolaxis: cannot read %s\n",
-                                 shown_name(names[n]));
+                    std::fprintf(
+                        err, status == EXIT_PROBLEM ? "toolaxis: %s: no motion blocks\n" : "toolaxis: cannot read %s\n",
+                        shown_name(names[n]));
                     return EXIT_USAGE;
                 }
                 continue;
             }
-            const int status = read_cl_file(check, progress, done, in, heads[n], followed != nullptr, options, planning);
+            const int status =
+                read_cl_file(check, progress, done, in, heads[n], followed != nullptr, options, planning);
             closed(n, in);
             if (status != EXIT_FINE) {
                 progress.clear();
-                std::fprintf(err, status == EXIT_PROBLEM ? "toolaxis: %s: no CL records\n" : "toolaxis: cannot read %s\n",
+                std::fprintf(err,
+                             status == EXIT_PROBLEM ? "toolaxis: %s: no CL records\n" : "toolaxis: cannot read %s\n",
                              shown_name(names[n]));
                 return EXIT_USAGE;
             }
@@ -343,7 +343,8 @@ int run_check(const check_options &given, const std::vector<const char *> &files
             title += (title.empty() ? "" : ", ") + std::string(shown_name(name));
         title += " on " + options.target->name;
         const path_plot *under = options.plan ? &survey.plot() : nullptr;
-        if (!plot || !check.plot().write(plot, title.c_str(), *options.target, under, followed ? place.linear : nullptr) ||
+        if (!plot ||
+            !check.plot().write(plot, title.c_str(), *options.target, under, followed ? place.linear : nullptr) ||
             std::fclose(plot) != 0) {
             std::fprintf(err, "toolaxis: cannot write %s\n", options.plot_path);
             return EXIT_USAGE;

@@ -26,12 +26,12 @@ struct check_options {
     bool plan;             // choose the poses over the whole path
     // The tip followed too: positions, linear travel, deviation.
     bool positions = false;
-    double tool_length = 0;  // in the unit worked in
+    double tool_length = 0; // in the unit worked in
     bool origin_given = false;
-    vec3 origin = {};        // instead of the machine's, in the unit worked in
-    int units = 0;           // UNITS_FROM_FILE, UNITS_MM, UNITS_INCH
-    double tolerance = NAN;  // NaN: 0.01 mm or 0.0004 inch
-    bool tcp = false;        // the control keeps the tip on the line
+    vec3 origin = {};                     // instead of the machine's, in the unit worked in
+    int units = 0;                        // UNITS_FROM_FILE, UNITS_MM, UNITS_INCH
+    double tolerance = NAN;               // NaN: 0.01 mm or 0.0004 inch
+    bool tcp = false;                     // the control keeps the tip on the line
     const char *linearize_path = nullptr; // null: no copy with moves split
     int input = INPUT_FROM_CONTENT;       // CL files or NC programs
     int dialect = DIALECT_FROM_FILE;      // of NC programs
@@ -42,5 +42,4 @@ struct check_options {
 // Within this many degrees of the pole a path swings the second axis.
 inline constexpr double POLE_ZONE = 5;
 
-int run_check(const check_options &options, const std::vector<const char *> &files, std::FILE *out,
-              std::FILE *err);
+int run_check(const check_options &options, const std::vector<const char *> &files, std::FILE *out, std::FILE *err);

@@ -7,9 +7,8 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files, co
     for (std::size_t n = 0; n < files.size(); ++n)
         std::fprintf(out, "%s%s", n ? ", " : "", shown_name(files[n]));
     std::fprintf(out, "\nmachine    %s (%s)\n", machine_.id.c_str(), machine_.name.c_str());
-    std::fprintf(out, "moves      %ld: %ld rapid, %ld feed; %ld operation%s%s%s\n", moves_, rapid_moves_,
-                 feed_moves_, operations_, operations_ == 1 ? "" : "s", operations_ ? ": " : "",
-                 operation_names_.c_str());
+    std::fprintf(out, "moves      %ld: %ld rapid, %ld feed; %ld operation%s%s%s\n", moves_, rapid_moves_, feed_moves_,
+                 operations_, operations_ == 1 ? "" : "s", operations_ ? ": " : "", operation_names_.c_str());
     const char *axes[2] = {machine_.axes[0].letter.c_str(), machine_.axes[1].letter.c_str()};
     for (int f = 0; f < 2; ++f) {
         const rotary_axis &axis = machine_.axes[f];
@@ -27,11 +26,11 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files, co
         tips_->used_lines(out);
     if (tool)
         std::fprintf(out, "%s\n", tool);
-    std::fprintf(out, "problems   outside %ld, unreachable %ld, error %ld, jump %ld (pole %ld, limit %ld, branch %ld, "
-                      "axis %ld); pole moves %ld\n",
+    std::fprintf(out,
+                 "problems   outside %ld, unreachable %ld, error %ld, jump %ld (pole %ld, limit %ld, branch %ld, "
+                 "axis %ld); pole moves %ld\n",
                  counts_[OUTSIDE_MOVE], counts_[UNREACHABLE_MOVE], counts_[ERROR_MOVE], counts_[JUMP_MOVE],
-                 causes_[POLE_JUMP], causes_[LIMIT_JUMP], causes_[BRANCH_JUMP], causes_[AXIS_JUMP],
-                 counts_[POLE_MOVE]);
+                 causes_[POLE_JUMP], causes_[LIMIT_JUMP], causes_[BRANCH_JUMP], causes_[AXIS_JUMP], counts_[POLE_MOVE]);
     for (int k = 0; k < KINDS; ++k)
         for (int n = 0; n < SHOWN_EXAMPLES && n < counts_[k]; ++n) {
             const problem_example &e = examples_[k][n];
@@ -73,9 +72,9 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files, co
 }
 
 checker::checker(const check_options &options, std::FILE *err, std::FILE *csv, check_mode mode, plan_walk *walk,
-        const placement *place, double tolerance, cl_copy *copy)
-    : options_(options), machine_(*options.target), err_(err), csv_(csv, options.digits), mode_(mode),
-      walk_(walk), pose_(options.from), pole_(pole_axis(machine_)), place_(place), copy_(copy)
+                 const placement *place, double tolerance, cl_copy *copy)
+    : options_(options), machine_(*options.target), err_(err), csv_(csv, options.digits), mode_(mode), walk_(walk),
+      pose_(options.from), pole_(pole_axis(machine_)), place_(place), copy_(copy)
 {
     if (place && mode != SURVEY)
         tips_.reset(new tip_follow(machine_, *place, tolerance, options.tcp));
@@ -122,11 +121,13 @@ void checker::take(const record_batch &b, progress_line &progress, long long don
             if (e.count < 0)
                 complain(e.line, b.texts[text++].c_str());
             else
-                arc_next_ = true, arc_ = {{e.numbers[0], e.numbers[1], e.numbers[2]},
-                                          {e.numbers[3], e.numbers[4], e.numbers[5]}};
+                arc_next_ = true,
+                arc_ = {{e.numbers[0], e.numbers[1], e.numbers[2]}, {e.numbers[3], e.numbers[4], e.numbers[5]}};
             break;
         case OTHER_RECORD: complain(e.line, e.count ? "record cut short" : "line too long, skipped"); break;
-        case NC_BLOCK: block(e.line, e.from, e.count, e.numbers, e.count < 0 ? b.texts[text++].c_str() : nullptr); break;
+        case NC_BLOCK:
+            block(e.line, e.from, e.count, e.numbers, e.count < 0 ? b.texts[text++].c_str() : nullptr);
+            break;
         }
         progress.tick(done + b.bytes, moves_);
     }
@@ -175,7 +176,8 @@ void checker::operation(std::string_view arguments)
     }
 }
 
-void checker::note(problem_kind k, long line, const move_answer *answer, jump_cause cause, double turned, const char *what)
+void checker::note(problem_kind k, long line, const move_answer *answer, jump_cause cause, double turned,
+                   const char *what)
 {
     if (counts_[k]++ >= SHOWN_EXAMPLES)
         return;
@@ -204,10 +206,10 @@ void checker::block(long line, bool rapid, int flags, const double *axes, const 
     const vec3 tip = tcp ? xyz : tip_of(machine_, *place_, xyz, angles);
     axis_ = forward(machine_, angles);
     const bool pole = std::isfinite(axis_.i) && arc_to_pole(axis_, axis_, pole_) < POLE_WITHIN;
-    full_.status = !std::isfinite(axis_.i)         ? INVERSE_ERROR
+    full_.status = !std::isfinite(axis_.i)        ? INVERSE_ERROR
                    : !in_travel(machine_, angles) ? INVERSE_OUTSIDE
-                   : pole                          ? INVERSE_POLE
-                                                   : INVERSE_OK;
+                   : pole                         ? INVERSE_POLE
+                                                  : INVERSE_OK;
     full_.direction = axis_, full_.chosen = angles;
     const double numbers[3] = {tip.i, tip.j, tip.k};
     straight_ = !(flags & NC_ARC) && !tcp;
@@ -239,7 +241,7 @@ void checker::follow(const move_batch &b, std::size_t n, int file, const char *f
 }
 
 void checker::decide(long line, bool rapid, const char *fault, const double *numbers, const vec3 *tip,
-            const arc_record *arc)
+                     const arc_record *arc)
 {
     chosen_whole_ = nullptr, chosen_over_ = nullptr, deviation_ahead_ = nullptr;
     listed_choice_ = -1;
@@ -266,8 +268,8 @@ void checker::decide(long line, bool rapid, const char *fault, const double *num
         cached_ = false;
         // A move that keeps the axis and the pose gets the same answer.
     } else if (!fault && (!cached_ || (wanted && !cached_candidates_) || axis_.i != cached_axis_.i ||
-                          axis_.j != cached_axis_.j || axis_.k != cached_axis_.k ||
-                          pose_.first != cached_pose_.first || pose_.second != cached_pose_.second)) {
+                          axis_.j != cached_axis_.j || axis_.k != cached_axis_.k || pose_.first != cached_pose_.first ||
+                          pose_.second != cached_pose_.second)) {
         // Begun ahead, on the axis in force, when the batch knew it.
         full_ = begun_ ? inverse_finish(machine_, *begun_, pose_, wanted ? &more_ : nullptr)
                        : inverse(machine_, axis_, pose_, wanted ? &more_ : nullptr);
@@ -282,7 +284,7 @@ void checker::decide(long line, bool rapid, const char *fault, const double *num
 }
 
 void checker::judge(long line, bool rapid, const char *fault, const double *numbers, const plan_move &move,
-           const vec3 *tip, const arc_record *arc)
+                    const vec3 *tip, const arc_record *arc)
 {
     const long index = moves_++;
     rapid ? ++rapid_moves_ : ++feed_moves_;
@@ -428,7 +430,7 @@ void checker::csv_header()
 }
 
 void checker::csv_row(long line, const double *numbers, const move_answer *a, inverse_status status, const double *step,
-             jump_cause cause, const tip_follow::move_result *where)
+                      jump_cause cause, const tip_follow::move_result *where)
 {
     if (!csv_enabled())
         return;

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/claim.h"
 #include "base/exit_status.h"
 #include "base/progress.h"
 #include "base/rows.h"
 #include "path/check.h"
-#include "base/claim.h"
 #include "path/linearize.h"
 #include "path/plan.h"
 #include "path/plot.h"
@@ -78,8 +78,8 @@ public:
     // each move is written for the tip to follow after, or null.
     // rows: where the CSV's rows are kept for formatting after, or null.
     // done: the bytes of the files before the batch, for the progress line.
-    void take(const record_batch &b, progress_line &progress, long long done,
-              record_batch::taken_tips *taken = nullptr, std::vector<record_batch::row_values> *rows = nullptr);
+    void take(const record_batch &b, progress_line &progress, long long done, record_batch::taken_tips *taken = nullptr,
+              std::vector<record_batch::row_values> *rows = nullptr);
 
     long moves() const { return moves_; }
     // Whether the choice alone is wanted of a move's inverse (a survey's
@@ -121,8 +121,7 @@ public:
     const path_plot &plot() const { return plot_; }
 
     // tool: the line that says how the tip is followed, or null.
-    void summary(std::FILE *out, const std::vector<const char *> &files, const checker *survey,
-                 const char *tool) const;
+    void summary(std::FILE *out, const std::vector<const char *> &files, const checker *survey, const char *tool) const;
 
 private:
     void complain(long line, const char *what);
@@ -159,8 +158,8 @@ private:
     // full_ holds its inverse answer, move its candidates for a plan;
     // numbers: the record's as read (null when followed from a batch,
     // which writes no CSV); fault: why it could not be read, or null.
-    void judge(long line, bool rapid, const char *fault, const double *numbers, const plan_move &move,
-               const vec3 *tip, const arc_record *arc);
+    void judge(long line, bool rapid, const char *fault, const double *numbers, const plan_move &move, const vec3 *tip,
+               const arc_record *arc);
 
     // What the tip follows of a move, after the choice.
     void tip_taken(bool rapid, const arc_record *arc, angle_pair chosen, const vec3 &tip);
@@ -190,8 +189,8 @@ private:
     plan_walk *walk_;
     plan_feed *feed_ = nullptr;
     move_batch *survey_moves_ = nullptr; // of the batch taken: the survey's for its plan
-    std::size_t survey_at_ = 0;     // the move taken, in them
-    bool candidates_ahead_ = false; // its plan's candidates are worked out there
+    std::size_t survey_at_ = 0;          // the move taken, in them
+    bool candidates_ahead_ = false;      // its plan's candidates are worked out there
     std::unique_ptr<tip_follow> tips_;
     std::vector<split_point> split_;
     bool arc_next_ = false; // the next move is an arc about arc_
@@ -200,23 +199,23 @@ private:
     const char *name_ = "";
     int file_index_ = 0;
 
-    angle_pair pose_; // the previous pose of the inverse: the last move's angles, or --from
-    angle_pair start_ = {NAN, NAN};         // the first move's
-    direction_cosines axis_ = {0, 0, 1};    // the tool axis in force, as written
-    bool has_before_ = false;               // a move with angles came before
-    direction_cosines before_axis_ = {};    // and its axis, normalised
+    angle_pair pose_;                    // the previous pose of the inverse: the last move's angles, or --from
+    angle_pair start_ = {NAN, NAN};      // the first move's
+    direction_cosines axis_ = {0, 0, 1}; // the tool axis in force, as written
+    bool has_before_ = false;            // a move with angles came before
+    direction_cosines before_axis_ = {}; // and its axis, normalised
     bool rapid_next_ = false;
-    bool straight_ = true; // the tip is meant to run on the line
-    const inverse_start *begun_ = nullptr; // of the move taken, when begun ahead
+    bool straight_ = true;                         // the tip is meant to run on the line
+    const inverse_start *begun_ = nullptr;         // of the move taken, when begun ahead
     const record_batch::listed *listed_ = nullptr; // or when listed ahead
     const angle_pair *listed_poses_ = nullptr;
     const whole_pose *listed_whole_ = nullptr; // the tip of each, when followed
     const whole_pose *chosen_whole_ = nullptr; // of the pose chosen
-    const vec3 *chosen_over_ = nullptr;         // and its slides' excess
+    const vec3 *chosen_over_ = nullptr;        // and its slides' excess
     const double *deviation_ahead_ = nullptr;  // from the pose before to it
     const move_batch *following_ = nullptr;    // the survey's batch a move is followed from
     std::size_t following_at_ = 0;
-    whole_pose following_whole_ = {};          // the pose chosen, as the batch has it
+    whole_pose following_whole_ = {}; // the pose chosen, as the batch has it
     // The move taken, and the move whose pose worked out ahead the tip
     // holds now: its batch, entry and pose; null when it holds none.
     const record_batch *batch_ = nullptr, *whole_batch_ = nullptr;

@@ -83,8 +83,8 @@ bool split_move(const machine_record &m, const placement &p, const whole_pose &f
         // far more parts than allowed is not tried to the end.
         if (parts == 2)
             first_failure = failed;
-        else if (parts >= 8 && (!(failed < first_failure / 2) ||
-                                parts * std::sqrt(failed / tolerance) > 4.0 * MOST_PARTS))
+        else if (parts >= 8 &&
+                 (!(failed < first_failure / 2) || parts * std::sqrt(failed / tolerance) > 4.0 * MOST_PARTS))
             break;
         if (spent > MOST_SAMPLES_SPENT)
             break; // the search itself would cost more than a check of millions of moves

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/kinematics.h"
 #include "base/claim.h"
+#include "geometry/kinematics.h"
 #include "path/plan.h"
 #include "path/positions.h"
 
@@ -48,7 +48,7 @@ struct move_batch {
     };
     std::vector<answer> answers; // empty once dropped
     std::vector<angle_pair> poses;
-    std::vector<vec3> tips;                            // when the tip is followed
+    std::vector<vec3> tips; // when the tip is followed
     // The part of a candidate's whole pose that is not the candidate's
     // and the move's own: beside poses, of the answers ahead.
     struct placed_pose {
@@ -92,7 +92,8 @@ struct move_batch {
     {
         claim_ahead(axes, 8);
         if (numbers)
-            claim_ahead(tips, 8), tips.push_back(fault ? vec3{NAN, NAN, NAN} : vec3{numbers[0], numbers[1], numbers[2]});
+            claim_ahead(tips, 8),
+                tips.push_back(fault ? vec3{NAN, NAN, NAN} : vec3{numbers[0], numbers[1], numbers[2]});
         if (arc)
             arcs.push_back({size(), *arc});
         axes.push_back(axis);
@@ -149,8 +150,14 @@ struct move_batch {
     plan_move candidates(std::size_t n) const
     {
         const answer &a = answers[n];
-        return {poses.data() + a.first, a.count, a.outside, a.pole, (flags[n] & RAPID) != 0,
-                tips.empty() ? nullptr : &tips[n], a.ahead, a.beyond};
+        return {poses.data() + a.first,
+                a.count,
+                a.outside,
+                a.pole,
+                (flags[n] & RAPID) != 0,
+                tips.empty() ? nullptr : &tips[n],
+                a.ahead,
+                a.beyond};
     }
     bool planned(std::size_t n) const { return !(flags[n] & ERROR) && answers[n].count > 0; }
     // Emptied to be filled again, its memory kept.

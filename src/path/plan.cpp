@@ -67,13 +67,13 @@ void candidates_of(const machine_record &m, const inverse_answer &a, const candi
 }
 
 path_plan::path_plan(const machine_record &m, double max_step, const angle_pair *from)
-    : m_(m), max_step_(max_step), from_(from ? *from : angle_pair{NAN, NAN}), has_from_(from != nullptr),
-      last_(from_)
+    : m_(m), max_step_(max_step), from_(from ? *from : angle_pair{NAN, NAN}), has_from_(from != nullptr), last_(from_)
 {
     for (int f = 0; f < 2; ++f)
         continuing_[f] = continues(m.axes[f]);
     room_.resize(3 * MOST_STATES);
-    before_.items = room_.data(), now_.items = before_.items + MOST_STATES, marked_states_.items = now_.items + MOST_STATES;
+    before_.items = room_.data(), now_.items = before_.items + MOST_STATES,
+    marked_states_.items = now_.items + MOST_STATES;
     before_.push_back({from_, {}, NAN, 0});
 }
 
@@ -183,8 +183,8 @@ void path_plan::add(const plan_move &given)
     // State s of this move, reached from state p before by candidate k.
     const auto keep = [&](std::size_t s, int p, int k, angle_pair pose, const plan_cost &cost) {
         const state &from = before_[static_cast<std::size_t>(p)];
-        const double free = std::isnan(field(from.pose, xf)) && !std::isnan(field(pose, xf)) ? field(pose, xf)
-                                                                                               : from.start_free;
+        const double free =
+            std::isnan(field(from.pose, xf)) && !std::isnan(field(pose, xf)) ? field(pose, xf) : from.start_free;
         links[2 * s] = static_cast<std::uint8_t>(p);
         links[2 * s + 1] = static_cast<std::uint8_t>(k);
         if (s == now_.size())
@@ -198,7 +198,8 @@ void path_plan::add(const plan_move &given)
             // Each state before keeps its own free angle: one state for each.
             for (int p = 0; p < befores; ++p) {
                 const angle_pair pose = realize(move, k, before_[static_cast<std::size_t>(p)].pose);
-                const plan_cost cost = step(before_[static_cast<std::size_t>(p)], pose, move, beyond_slides(move, pose));
+                const plan_cost cost =
+                    step(before_[static_cast<std::size_t>(p)], pose, move, beyond_slides(move, pose));
                 std::size_t s = 0;
                 while (s < now_.size() && !same(now_[s].pose, pose))
                     ++s;
@@ -273,8 +274,8 @@ void path_plan::add_own(const plan_move &move, bool rapid)
                 best = p, best_cost = cost;
         }
         const state &from = before[best];
-        const double free = std::isnan(field(from.pose, xf)) && !std::isnan(field(pose, xf)) ? field(pose, xf)
-                                                                                               : from.start_free;
+        const double free =
+            std::isnan(field(from.pose, xf)) && !std::isnan(field(pose, xf)) ? field(pose, xf) : from.start_free;
         links[2 * k] = static_cast<std::uint8_t>(best);
         links[2 * k + 1] = static_cast<std::uint8_t>(k);
         now[k] = {pose, best_cost, free, from.anchor};

@@ -158,7 +158,9 @@ private:
 // on a thread apart from the plan's.
 class plan_walk {
 public:
-    plan_walk(const path_plan &plan, const angle_pair *from) : plan_(plan), last_(from ? *from : angle_pair{NAN, NAN}) {}
+    plan_walk(const path_plan &plan, const angle_pair *from) : plan_(plan), last_(from ? *from : angle_pair{NAN, NAN})
+    {
+    }
     // The candidates chosen handed by the plan, and its free angle.
     void settled(const std::vector<std::uint8_t> &chosen, double start_free)
     {
@@ -169,10 +171,7 @@ public:
     }
     // Whether a settled move is left to take.
     bool any() const { return at_ < chosen_.size(); }
-    angle_pair next(const plan_move &move)
-    {
-        return last_ = plan_.walked(move, chosen_[at_++], last_, start_free_);
-    }
+    angle_pair next(const plan_move &move) { return last_ = plan_.walked(move, chosen_[at_++], last_, start_free_); }
     // The candidate of the move next() took last.
     int candidate() const { return chosen_[at_ - 1]; }
 

@@ -47,8 +47,8 @@ void frame(std::FILE *out, double top, double lo, double hi, const char *label,
     for (int q = 0; q <= 4; ++q)
         std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%ld</text>\n", x_of(span * q / 4.0),
                      bottom + 16, span * q / 4);
-    std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">move</text>\n</g>\n",
-                 LEFT + plot_width / 2, bottom + 32);
+    std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">move</text>\n</g>\n", LEFT + plot_width / 2,
+                 bottom + 32);
 }
 
 } // namespace
@@ -112,8 +112,9 @@ void path_plot::stretches(std::FILE *out, bool slides, double top, const std::fu
             ++last;
         const double x0 = x_of(static_cast<double>(n) * per_column_);
         const double x1 = x_of(static_cast<double>(last + 1) * per_column_);
-        std::fprintf(out, "<rect class=\"outside\" data-move=\"%ld\" data-end=\"%ld\" x=\"%.2f\" y=\"%.1f\" "
-                          "width=\"%.2f\" height=\"%.1f\" fill=\"#f4a0a0\"/>\n",
+        std::fprintf(out,
+                     "<rect class=\"outside\" data-move=\"%ld\" data-end=\"%ld\" x=\"%.2f\" y=\"%.1f\" "
+                     "width=\"%.2f\" height=\"%.1f\" fill=\"#f4a0a0\"/>\n",
                      n * per_column_, (last + 1) * per_column_, x0, top, x1 - x0 > 1 ? x1 - x0 : 1, PANEL);
     }
 }
@@ -177,8 +178,9 @@ bool path_plot::write(std::FILE *out, const char *title, const machine_record &m
         const char *axis = machine.axes[field].letter.c_str();
         std::fprintf(out, "<g class=\"panel\" data-axis=\"%s\">\n", axis);
         if (banded)
-            std::fprintf(out, "<rect class=\"travel\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" "
-                              "fill=\"#d9f0d9\"/>\n",
+            std::fprintf(out,
+                         "<rect class=\"travel\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" "
+                         "fill=\"#d9f0d9\"/>\n",
                          LEFT, y_of(travel.upper), plot_width, y_of(travel.lower) - y_of(travel.upper));
         // Outside stretches, each one band, and jumps, under the angles.
         stretches(out, false, top, x_of);
@@ -186,8 +188,9 @@ bool path_plot::write(std::FILE *out, const char *title, const machine_record &m
             if (!columns_[n].jump)
                 continue;
             const double x = x_of((n + 0.5) * static_cast<double>(per_column_));
-            std::fprintf(out, "<line class=\"jump\" data-move=\"%ld\" x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" "
-                              "y2=\"%.1f\" stroke=\"#e07000\" stroke-width=\"2\"/>\n",
+            std::fprintf(out,
+                         "<line class=\"jump\" data-move=\"%ld\" x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" "
+                         "y2=\"%.1f\" stroke=\"#e07000\" stroke-width=\"2\"/>\n",
                          n * per_column_, x, top, x, bottom);
         }
         if (under)
@@ -197,11 +200,13 @@ bool path_plot::write(std::FILE *out, const char *title, const machine_record &m
     }
     if (slides)
         slides_panel(out, TOP + 2 * (PANEL + GAP), slides, x_of, span);
-    std::fprintf(out, "<text x=\"%.0f\" y=\"%.0f\">travel: green band; outside the travel: red; jump: orange "
-                      "line%s</text>\n</svg>\n",
+    std::fprintf(out,
+                 "<text x=\"%.0f\" y=\"%.0f\">travel: green band; outside the travel: red; jump: orange "
+                 "line%s</text>\n</svg>\n",
                  LEFT, height - 8,
-                 under ? "; the plan in blue over the nearest choice in grey"
-                       : slides ? "; X, Y, Z: each slide's travel between its dashed lines" : "");
+                 under    ? "; the plan in blue over the nearest choice in grey"
+                 : slides ? "; X, Y, Z: each slide's travel between its dashed lines"
+                          : "");
     return std::ferror(out) == 0;
 }
 
@@ -229,12 +234,14 @@ void path_plot::slides_panel(std::FILE *out, double top, const linear_travel *sl
     for (int a = 0; a < 3; ++a)
         if (slides[a].bounded) {
             const double y0 = y_of(slides[a].upper), y1 = y_of(slides[a].lower);
-            std::fprintf(out, "<rect class=\"travel\" data-axis=\"%s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" "
-                              "height=\"%.1f\" fill=\"%s\" fill-opacity=\"0.08\"/>\n",
+            std::fprintf(out,
+                         "<rect class=\"travel\" data-axis=\"%s\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" "
+                         "height=\"%.1f\" fill=\"%s\" fill-opacity=\"0.08\"/>\n",
                          SLIDE_NAMES[a], LEFT, y0, plot_width, y1 - y0, SLIDE_COLOURS[a]);
             for (double y : {y0, y1})
-                std::fprintf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
-                                  "stroke-dasharray=\"6 4\"/>\n",
+                std::fprintf(out,
+                             "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
+                             "stroke-dasharray=\"6 4\"/>\n",
                              LEFT, y, LEFT + plot_width, y, SLIDE_COLOURS[a]);
         }
     for (int a = 0; a < 3; ++a)

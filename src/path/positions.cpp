@@ -57,8 +57,8 @@ void tip_follow::arc_extremes(const vec3 &from, const vec3 &to, const arc_record
         span += 2 * PI; // back at the start: a whole circle
     const vec3 plane = plus(arc.centre, times(k, dot(start, k)));
     const auto at = [&](double phi) {
-        return position_of(m_, p_, plus(plane, plus(times(u, radius * std::cos(phi)), times(v, radius * std::sin(phi)))),
-                           angles);
+        return position_of(
+            m_, p_, plus(plane, plus(times(u, radius * std::cos(phi)), times(v, radius * std::sin(phi)))), angles);
     };
     // The angles held, the position is affine in the tip: each coordinate
     // is a cos phi + b sin phi + c, whose extremes lie at atan2(b, a) and
@@ -77,8 +77,7 @@ void tip_follow::arc_extremes(const vec3 &from, const vec3 &to, const arc_record
 
 tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const vec3 &tip, angle_pair angles,
                                          const arc_record *arc, bool straight, const vec3 *position,
-                                         const whole_pose *known, const double *known_deviation,
-                                         const vec3 *known_over)
+                                         const whole_pose *known, const double *known_deviation, const vec3 *known_over)
 {
     move_result r;
     whole_pose worked;

@@ -59,8 +59,7 @@ public:
 private:
     void use(const vec3 &position, double (&over)[3]); // tallied, over raised to its excess
     void tally(const vec3 &position);
-    void arc_extremes(const vec3 &from, const vec3 &to, const arc_record &arc, angle_pair angles,
-                      double (&over)[3]);
+    void arc_extremes(const vec3 &from, const vec3 &to, const arc_record &arc, angle_pair angles, double (&over)[3]);
 
     static constexpr int SHOWN = 3, SHOWN_DEVIATIONS = 10;
     struct outside_example {

@@ -23,8 +23,7 @@ public:
     read_ahead(checker &check, progress_line &progress, long long done, bool circles, const check_options &o,
                const machine_record *m, plan_follower *planning = nullptr)
         : check_(check), progress_(progress), done_(done), machine_(m), planning_(planning),
-          after_choice_(m && check.tip_after_choice()), rows_(check.rows_on_pool()),
-          batches_(slots(o.threads)),
+          after_choice_(m && check.tip_after_choice()), rows_(check.rows_on_pool()), batches_(slots(o.threads)),
           work_(o.threads, stages(planning, after_choice_, rows_), this, slots_of(batches_))
     {
         for (record_batch &b : batches_)
@@ -95,8 +94,7 @@ private:
             b.rows.reserve(room_for(b.entries.size()));
         b.renumber(a.lines_);
         a.lines_ += b.piece_lines;
-        a.check_.take(b, a.progress_, a.done_,
-                      a.after_choice_ ? &b.taken : nullptr, a.rows_ ? &b.rows : nullptr);
+        a.check_.take(b, a.progress_, a.done_, a.after_choice_ ? &b.taken : nullptr, a.rows_ ? &b.rows : nullptr);
         a.cl_records_ += b.cl_records;
     }
     static void follow_tip(void *owner, void *item)
@@ -135,7 +133,6 @@ private:
     long cl_records_ = 0;
     long lines_ = 0; // of the pieces taken
 };
-
 
 } // namespace
 

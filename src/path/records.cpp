@@ -96,7 +96,8 @@ void record_batch::fill_moves(move_batch &fill) const
             if (e.kind == RAPID_RECORD)
                 rapid = true;
             else if (e.kind == CIRCLE_RECORD && e.count >= 0)
-                arc_next = true, arc = {{e.numbers[0], e.numbers[1], e.numbers[2]}, {e.numbers[3], e.numbers[4], e.numbers[5]}};
+                arc_next = true,
+                arc = {{e.numbers[0], e.numbers[1], e.numbers[2]}, {e.numbers[3], e.numbers[4], e.numbers[5]}};
             text += e.kind == OPERATION_START || (e.kind == CIRCLE_RECORD && e.count < 0);
             continue;
         }
@@ -185,9 +186,10 @@ void record_batch::parse(const machine_record *m, bool list, const placement *pl
             const listed &from = lists[ahead[before]], &to = lists.back();
             for (int x = 0; x < from.count; ++x) {
                 const int next = nearest_pose(listed_poses, count, poses[from.first + x]);
-                deviations.push_back({next, next < 0 ? NAN
-                                                     : deviation(*m, *place, whole[from.first + x],
-                                                                 whole[to.first + static_cast<unsigned>(next)], within)});
+                deviations.push_back({next, next < 0
+                                                ? NAN
+                                                : deviation(*m, *place, whole[from.first + x],
+                                                            whole[to.first + static_cast<unsigned>(next)], within)});
             }
             lists.back().deviations_count = from.count;
         } else {
@@ -218,7 +220,7 @@ void record_batch::follow_taken(const machine_record &m, const placement &p, dou
         const angle_pair angles =
             k == taken_tips::OWN ? taken.own[own++] : poses[lists[ahead[n]].first + static_cast<unsigned>(k)];
         const arc_record *about = code & taken_tips::ARC ? &taken.arcs[arc++] : nullptr;
-        t.move(taken.file, e.line, (code & taken_tips::RAPID) != 0,
-               {e.numbers[0], e.numbers[1], e.numbers[2]}, angles, about);
+        t.move(taken.file, e.line, (code & taken_tips::RAPID) != 0, {e.numbers[0], e.numbers[1], e.numbers[2]}, angles,
+               about);
     }
 }

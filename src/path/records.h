@@ -9,9 +9,9 @@
 #include "base/rows.h"
 #include "geometry/kinematics.h"
 #include "geometry/pose.h"
-#include "programs/nc_reader.h"
-#include "programs/cl_reader.h"
 #include "path/move_batch.h"
+#include "programs/cl_reader.h"
+#include "programs/nc_reader.h"
 
 enum { NC_TCP = 1, NC_ARC = 2 };
 
@@ -61,7 +61,7 @@ struct alignas(64) record_batch {
     enum { NOT_AHEAD, BEGUN, LISTED };
     struct listed {
         vec3 direction;
-        unsigned first;  // in poses
+        unsigned first; // in poses
         int count;
         inverse_status status;
         // With the tip followed, from each pose of the move entry before
@@ -139,11 +139,11 @@ struct alignas(64) record_batch {
     void clear()
     {
         entries.clear(), texts.clear(), raw.clear(), piece.clear(), piece_lines = 0, cl_records = 0;
-        started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear(), whole.clear(), over.clear(), deviations.clear();
+        started.clear(), ahead.clear(), starts.clear(), lists.clear(), poses.clear(), whole.clear(), over.clear(),
+            deviations.clear();
         if (moves)
             moves->clear();
         taken.codes.clear(), taken.own.clear(), taken.arcs.clear(), taken.tally.reset();
         rows.clear(), rows_text.clear();
     }
 };
-

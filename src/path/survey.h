@@ -8,11 +8,11 @@
 #include <deque>
 #include <memory>
 
+#include "base/relay.h"
 #include "geometry/kinematics.h"
 #include "path/move_batch.h"
 #include "path/plan.h"
 #include "path/positions.h"
-#include "base/relay.h"
 
 // Batches followed, kept to be filled again: fresh memory costs a fault
 // a page, and memory handed back stops every core. On one or two threads
@@ -80,7 +80,7 @@ private:
     std::size_t at_ = 0, file_at_ = 0, fault_at_ = 0; // in the first batch waiting
     int file_ = 0;
     spare_batches spares_; // kept where they are followed, or planned when not
-    relay relay_; // last: its thread goes first
+    relay relay_;          // last: its thread goes first
 };
 
 // The survey's side: each move into its record batch's moves, or what

@@ -19,13 +19,13 @@ std::string_view without_comment(std::string_view line)
     // Most lines hold no '$' at all: one scan tells.
     const void *dollar = std::memchr(line.data(), '$', line.size());
     if (dollar) {
-        const std::size_t comment = line.find("$$", static_cast<std::size_t>(static_cast<const char *>(dollar) - line.data()));
+        const std::size_t comment =
+            line.find("$$", static_cast<std::size_t>(static_cast<const char *>(dollar) - line.data()));
         if (comment != std::string_view::npos)
             line = line.substr(0, comment);
     }
     return trimmed(line);
 }
-
 
 void classify(cl_record &r, std::string_view text)
 {
@@ -34,12 +34,12 @@ void classify(cl_record &r, std::string_view text)
     r.arguments = slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
     const bool go_to = same_word(r.major, "GOTO");
     r.from = !go_to && same_word(r.major, "FROM");
-    r.kind = go_to || r.from                        ? MOTION_RECORD
-             : same_word(r.major, "RAPID")          ? RAPID_RECORD
-             : same_word(r.major, "TOOL PATH")      ? OPERATION_START
-             : same_word(r.major, "END-OF-PATH")    ? OPERATION_END
-             : same_word(r.major, "CIRCLE")         ? CIRCLE_RECORD
-                                                    : OTHER_RECORD;
+    r.kind = go_to || r.from                     ? MOTION_RECORD
+             : same_word(r.major, "RAPID")       ? RAPID_RECORD
+             : same_word(r.major, "TOOL PATH")   ? OPERATION_START
+             : same_word(r.major, "END-OF-PATH") ? OPERATION_END
+             : same_word(r.major, "CIRCLE")      ? CIRCLE_RECORD
+                                                 : OTHER_RECORD;
     r.slash = slash != std::string_view::npos;
 }
 

@@ -9,17 +9,24 @@
 
 #include "base/rows.h"
 
-enum record_kind { OTHER_RECORD, MOTION_RECORD, RAPID_RECORD, OPERATION_START, OPERATION_END, CIRCLE_RECORD,
-                   NC_BLOCK /* a motion block of an NC program, taken as a record */ };
+enum record_kind {
+    OTHER_RECORD,
+    MOTION_RECORD,
+    RAPID_RECORD,
+    OPERATION_START,
+    OPERATION_END,
+    CIRCLE_RECORD,
+    NC_BLOCK /* a motion block of an NC program, taken as a record */
+};
 
 struct cl_record {
-    long line;              // where the record starts
+    long line; // where the record starts
     record_kind kind;
     bool from;              // FROM/ rather than GOTO/
     std::string_view major; // as written, trimmed
     std::string_view arguments;
-    bool cut_short;         // continued past the end of the file, or too long
-    bool slash;             // a '/' follows the major word
+    bool cut_short; // continued past the end of the file, or too long
+    bool slash;     // a '/' follows the major word
 };
 
 class cl_reader {

@@ -139,7 +139,9 @@ int iso_unit(std::string_view s)
 } // namespace
 
 nc_reader::nc_reader(std::FILE *file, const char (&letters)[2], bool inch, const nc_facts &facts)
-    : lines_(file ? line_reader(file) : line_reader(std::string_view())), letters_{upper(letters[0]), upper(letters[1])}, inch_(inch), dialect_(facts.dialect)
+    : lines_(file ? line_reader(file) : line_reader(std::string_view())), letters_{upper(letters[0]),
+                                                                                   upper(letters[1])},
+      inch_(inch), dialect_(facts.dialect)
 {
     unit(facts.unit_found ? facts.inch : inch);
 }
@@ -309,7 +311,13 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         case 490: w.tcp = 0; break;
         // A dwell, a reference return, a preset or machine coordinates:
         // their words are no move of the program's path.
-        case 40: case 100: case 280: case 300: case 520: case 530: case 920: no_motion = true; break;
+        case 40:
+        case 100:
+        case 280:
+        case 300:
+        case 520:
+        case 530:
+        case 920: no_motion = true; break;
         }
     }
     w.block = w.has && !no_motion;
@@ -473,8 +481,9 @@ bool nc_letters(const machine_record &m, char (&letters)[2], std::FILE *err)
     for (int f = 0; f < 2; ++f) {
         const std::string &letter = m.axes[f].letter;
         if (letter.size() != 1 || std::strchr("GNOXYZgnoxyz", letter[0])) {
-            std::fprintf(err, "toolaxis: %s names its axes %s and %s; an NC program's rotary words are one "
-                              "letter other than G, N, O, X, Y, Z\n",
+            std::fprintf(err,
+                         "toolaxis: %s names its axes %s and %s; an NC program's rotary words are one "
+                         "letter other than G, N, O, X, Y, Z\n",
                          m.id.c_str(), m.axes[0].letter.c_str(), m.axes[1].letter.c_str());
             return false;
         }

@@ -16,11 +16,11 @@ enum nc_dialect { NC_ISO, NC_HEIDENHAIN };
 
 struct nc_block {
     long line;
-    bool motion;     // else `fault` says why the block could not be read
-    bool rapid;      // G0, FMAX
-    bool arc;        // G2/G3, C/CR/CT: taken to its end point
-    bool tcp;        // TCPM on: X Y Z are the tip in part coordinates
-    double axes[5];  // X, Y, Z and the machine's two rotary axes
+    bool motion;    // else `fault` says why the block could not be read
+    bool rapid;     // G0, FMAX
+    bool arc;       // G2/G3, C/CR/CT: taken to its end point
+    bool tcp;       // TCPM on: X Y Z are the tip in part coordinates
+    double axes[5]; // X, Y, Z and the machine's two rotary axes
     char fault[96];
 };
 
@@ -34,14 +34,14 @@ struct nc_facts {
 // read on any thread and then applied in order. Changes of state are -1
 // where the line makes none.
 struct nc_words {
-    bool block;             // a block to apply; else the line moves nothing
-    bool fault;             // a fault block, whose text read() gives apart
-    signed char unit;       // the unit the line sets, 1 inch; kept before a fault
-    signed char tcp_kept;   // TCPM as set before a fault (M128, FUNCTION TCPM)
-    signed char motion;     // G0 0, G1 1, G2/G3 2; FMAX 0, F 1
-    signed char incremental; // G90 0, G91 1
-    signed char tcp;        // TRAORI, G43.4 1; TRAFOOF, G49 0
-    bool arc;               // a Heidenhain arc
+    bool block;                  // a block to apply; else the line moves nothing
+    bool fault;                  // a fault block, whose text read() gives apart
+    signed char unit;            // the unit the line sets, 1 inch; kept before a fault
+    signed char tcp_kept;        // TCPM as set before a fault (M128, FUNCTION TCPM)
+    signed char motion;          // G0 0, G1 1, G2/G3 2; FMAX 0, F 1
+    signed char incremental;     // G90 0, G91 1
+    signed char tcp;             // TRAORI, G43.4 1; TRAFOOF, G49 0
+    bool arc;                    // a Heidenhain arc
     unsigned char has, relative; // per axis: a value given, incremental (IX)
     double given[5];
 };
@@ -52,10 +52,7 @@ public:
     // facts: the program's, read before.
     nc_reader(std::FILE *file, const char (&letters)[2], bool inch, const nc_facts &facts);
     // A reader of lines read elsewhere, by read() and apply() alone.
-    nc_reader(const char (&letters)[2], bool inch, const nc_facts &facts)
-        : nc_reader(nullptr, letters, inch, facts)
-    {
-    }
+    nc_reader(const char (&letters)[2], bool inch, const nc_facts &facts) : nc_reader(nullptr, letters, inch, facts) {}
     // The next motion block or fault; false at the end of the file.
     bool next(nc_block &block);
     bool failed() const { return lines_.failed(); }
@@ -73,7 +70,7 @@ public:
 private:
     void iso(std::string_view text, nc_words &w, char (&fault)[96]) const;
     void heidenhain(std::string_view text, nc_words &w, char (&fault)[96]) const;
-    int axis_of(char letter) const; // 0..4, or -1
+    int axis_of(char letter) const;  // 0..4, or -1
     bool foreign(char letter) const; // a rotary letter of another machine
     void set(int axis, double value, bool incremental);
     void unit(bool inch) { scale_ = inch == inch_ ? 1 : inch ? MM_PER_INCH : 1 / MM_PER_INCH; }
@@ -84,8 +81,8 @@ private:
     nc_dialect dialect_;
     // What apply() changes, on lines apart from what read() reads.
     alignas(64) double scale_ = 1; // the program's unit to the one worked in
-    double axes_[5] = {};    // where the program is; it starts at zero
-    bool rapid_ = true;      // a move before any G0/G1 or F is taken as rapid
+    double axes_[5] = {};          // where the program is; it starts at zero
+    bool rapid_ = true;            // a move before any G0/G1 or F is taken as rapid
     bool arc_ = false;
     bool incremental_ = false;
     bool tcp_ = false;

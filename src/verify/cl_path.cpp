@@ -91,7 +91,7 @@ struct alignas(64) cl_source::batch {
     // the first with one.
     struct move {
         vec3 tip, axis;
-        long line; // from line_base
+        long line;   // from line_base
         double span; // of its segment, when cut: a feed move after another
         bool feed, arc;
     };
@@ -110,7 +110,8 @@ struct alignas(64) cl_source::batch {
 
     void clear()
     {
-        piece.clear(), raw.clear(), records.clear(), faults.clear(), moves.clear(), turned.clear(), circles.clear(), said.clear();
+        piece.clear(), raw.clear(), records.clear(), faults.clear(), moves.clear(), turned.clear(), circles.clear(),
+            said.clear();
         piece_lines = 0, last = false, leading = 0, feeds = 0;
     }
     void make_moves();
@@ -149,8 +150,8 @@ cl_source::cl_source(std::FILE *in, const char *name, std::FILE *err, int thread
     // three a third of them take records apart beside it.
     const int pool = threads >= 3 ? std::max(2, threads / 3) : 1;
     batches_.resize(threads > 1 ? std::max<std::size_t>(4, slots_for(pool)) : 1);
-    work_ = new pipeline(threads > 1 ? pool : 1, {{parse, false}, {link, true}, {turns, false}, {publish, true}},
-                         this, slots_of(batches_));
+    work_ = new pipeline(threads > 1 ? pool : 1, {{parse, false}, {link, true}, {turns, false}, {publish, true}}, this,
+                         slots_of(batches_));
     if (threads > 1)
         helper_ = start_beside(read_on, this);
 }
@@ -289,8 +290,9 @@ void cl_source::link(batch &b)
             if (r.count >= 7)
                 arc_next_ = true, circle_ = {{n[0], n[1], n[2]}, {n[3], n[4], n[5]}};
             else
-                complain(b, line, r.cut_short || r.count < 0 ? "a CIRCLE record that cannot be read"
-                                                             : "CIRCLE needs 7 numbers or more");
+                complain(b, line,
+                         r.cut_short || r.count < 0 ? "a CIRCLE record that cannot be read"
+                                                    : "CIRCLE needs 7 numbers or more");
             break;
         case MOTION_RECORD: {
             const bool rapid = rapid_next_ || r.from;

@@ -12,9 +12,9 @@
 
 #include "base/pipeline.h"
 #include "geometry/kinematics.h"
+#include "path/positions.h"
 #include "programs/cl_chunks.h"
 #include "programs/cl_reader.h"
-#include "path/positions.h"
 
 constexpr double PI = 3.14159265358979323846;
 
@@ -33,12 +33,12 @@ turn turn_of(const vec3 &a, const vec3 &b);
 
 // A move of the CL file and the segment of the path that ends in it.
 struct path_point {
-    vec3 tip, axis;   // axis of unit length
+    vec3 tip, axis; // axis of unit length
     long line, from_line;
-    bool feed;        // a feed move: its segment is cut
-    bool has_from;    // a point before it: a segment, not a point alone
+    bool feed;     // a feed move: its segment is cut
+    bool has_from; // a point before it: a segment, not a point alone
     vec3 from_tip, from_axis;
-    turn turned;      // from from_axis to axis
+    turn turned; // from from_axis to axis
     bool arc;
     arc_record circle;
     double start, end; // along the path, at the segment's ends

@@ -7,12 +7,12 @@
 #include "base/exit_status.h"
 #include "base/pipeline.h"
 #include "base/platform.h"
-#include "verify/cl_path.h"
-#include "programs/nc_reader.h"
+#include "base/spool.h"
 #include "path/check.h"
 #include "path/positions.h"
-#include "base/spool.h"
+#include "programs/nc_reader.h"
 #include "programs/units.h"
+#include "verify/cl_path.h"
 
 namespace {
 
@@ -316,10 +316,10 @@ private:
         void pop_front() { first = (first + 1) & mask, --count; }
     };
     ring window_;
-    long base_ = 0;          // the index of the window's first point
-    long segment_ = 0;       // where the program has reached
+    long base_ = 0;    // the index of the window's first point
+    long segment_ = 0; // where the program has reached
     double position_ = -INFINITY;
-    long decided_ = 0;       // the points before it are reached or not
+    long decided_ = 0; // the points before it are reached or not
     long checked_ = 0, reached_ = 0, faults_ = 0;
     long counts_[FAULT_KINDS] = {};
     int shown_ = 0;
@@ -431,7 +431,8 @@ struct alignas(64) block_run {
         for (std::size_t n = 0; n < b.blocks.size(); ++n) {
             const block_batch::block &k = b.blocks[n];
             if (k.fault >= 0) {
-                std::fprintf(r.err, "toolaxis: %s:%ld: %s\n", r.name, k.line, b.faults[static_cast<std::size_t>(k.fault)].c_str());
+                std::fprintf(r.err, "toolaxis: %s:%ld: %s\n", r.name, k.line,
+                             b.faults[static_cast<std::size_t>(k.fault)].c_str());
                 ++faults;
                 continue;
             }
@@ -470,8 +471,7 @@ void closed(const char *path, std::FILE *in, std::FILE *kept)
 
 } // namespace
 
-int run_verify(const verify_options &options, const char *cl_path, const char *nc_path, std::FILE *out,
-               std::FILE *err)
+int run_verify(const verify_options &options, const char *cl_path, const char *nc_path, std::FILE *out, std::FILE *err)
 {
     if (is_standard_input(cl_path) && is_standard_input(nc_path)) {
         std::fprintf(err, "toolaxis: only one of the two files can be standard input\n");
@@ -522,7 +522,8 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
     facts.unit_found = true;
 
     const machine_record &m = *options.target;
-    const placement place = placement_of(m, inch, options.tool_length, options.origin_given ? &options.origin : nullptr);
+    const placement place =
+        placement_of(m, inch, options.tool_length, options.origin_given ? &options.origin : nullptr);
     const double tolerance = !std::isnan(options.tolerance) ? options.tolerance : inch ? 0.0004 : 0.01;
 
     errno = 0;
@@ -546,7 +547,9 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
         {
             std::vector<block_batch> batches(slots_for(threads));
             pipeline work(threads,
-                          {{block_run::read, false}, {block_run::apply, true}, {block_run::place, false},
+                          {{block_run::read, false},
+                           {block_run::apply, true},
+                           {block_run::place, false},
                            {block_run::match, true}},
                           &run, slots_of(batches));
             const std::size_t size = options.batch_lines > 0 ? options.batch_lines : block_batch::SIZE;
@@ -614,8 +617,8 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
     if (faults > SHOWN)
         std::fprintf(out, "  and %ld more\n", faults - SHOWN);
     const long *c = counts;
-    std::fprintf(out, "faults     off the path %ld, axis off %ld, move not reached %ld, out of order %ld\n", c[OFF_PATH],
-                 c[AXIS_OFF], c[NOT_REACHED], c[OUT_OF_ORDER]);
+    std::fprintf(out, "faults     off the path %ld, axis off %ld, move not reached %ld, out of order %ld\n",
+                 c[OFF_PATH], c[AXIS_OFF], c[NOT_REACHED], c[OUT_OF_ORDER]);
     if (faults == 0)
         std::fprintf(out, "verdict    the program follows the toolpath\n");
     else

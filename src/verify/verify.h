@@ -12,16 +12,15 @@
 
 struct verify_options {
     const machine_record *target;
-    double tool_length = 0;  // in the CL file's unit
+    double tool_length = 0; // in the CL file's unit
     bool origin_given = false;
-    vec3 origin = {};        // in the CL file's unit
-    double tolerance = NAN;  // NaN: 0.01 mm or 0.0004 inch
+    vec3 origin = {};              // in the CL file's unit
+    double tolerance = NAN;        // NaN: 0.01 mm or 0.0004 inch
     double angle_tolerance = 0.01; // degrees
-    int dialect = 0;         // DIALECT_FROM_FILE, DIALECT_ISO, DIALECT_HEIDENHAIN
-    bool tcp = false;        // the whole program runs with TCPM
-    int threads = 1;         // at work, the caller's among them
-    std::size_t batch_lines = 0; // lines a batch of the program holds; 0: the usual
+    int dialect = 0;               // DIALECT_FROM_FILE, DIALECT_ISO, DIALECT_HEIDENHAIN
+    bool tcp = false;              // the whole program runs with TCPM
+    int threads = 1;               // at work, the caller's among them
+    std::size_t batch_lines = 0;   // lines a batch of the program holds; 0: the usual
 };
 
-int run_verify(const verify_options &options, const char *cl_path, const char *nc_path, std::FILE *out,
-               std::FILE *err);
+int run_verify(const verify_options &options, const char *cl_path, const char *nc_path, std::FILE *out, std::FILE *err);

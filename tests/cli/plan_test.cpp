@@ -121,8 +121,7 @@ std::vector<machine_record> every_machine()
 
 // A wandering tool axis, now and then straight up or far off, with some
 // rapid moves: each move's candidates.
-std::vector<move_candidates> wandering_path(const machine_record &m, std::mt19937_64 &rng, int n,
-                                            angle_pair nearest)
+std::vector<move_candidates> wandering_path(const machine_record &m, std::mt19937_64 &rng, int n, angle_pair nearest)
 {
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<move_candidates> moves(static_cast<std::size_t>(n));
@@ -163,8 +162,7 @@ TEST(plan, is_the_least_over_every_sequence_of_candidates)
             const double max_step = 5 + 40 * unit(rng);
             const bool with_from = trial % 3 == 0;
             const angle_pair from = {unit(rng) * 100 - 50, unit(rng) * 600 - 300};
-            const std::vector<move_candidates> moves =
-                wandering_path(m, rng, n, with_from ? from : angle_pair{0, 0});
+            const std::vector<move_candidates> moves = wandering_path(m, rng, n, with_from ? from : angle_pair{0, 0});
             std::vector<plan_move> kept = planned(moves);
             if (kept.empty())
                 continue;
@@ -180,7 +178,7 @@ TEST(plan, is_the_least_over_every_sequence_of_candidates)
             cost best;
             bool any = false;
             const std::function<void(std::size_t, angle_pair, cost)> search = [&](std::size_t i, angle_pair before,
-                                                                                   cost so_far) {
+                                                                                  cost so_far) {
                 if (i == kept.size()) {
                     ++sequences;
                     if (!any || less(so_far, best))
@@ -255,8 +253,7 @@ TEST(plan, settles_moves_as_the_whole_plan_chooses_them)
                 taken.push_back(going.next(kept[taken.size()]));
             for (std::size_t n = 0; n < kept.size(); ++n) {
                 const angle_pair p = whole.next(kept[n]);
-                const std::string where =
-                    m.id + " trial " + std::to_string(trial) + " move " + std::to_string(n);
+                const std::string where = m.id + " trial " + std::to_string(trial) + " move " + std::to_string(n);
                 const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
                 ASSERT_EQ(bits(p.first), bits(taken[n].first)) << where;
                 ASSERT_EQ(bits(p.second), bits(taken[n].second)) << where;

@@ -46,10 +46,7 @@ struct terminal_session {
         }
         return true;
     }
-    void type(const std::string &line)
-    {
-        ASSERT_EQ(write(master, line.data(), line.size()), ssize_t(line.size()));
-    }
+    void type(const std::string &line) { ASSERT_EQ(write(master, line.data(), line.size()), ssize_t(line.size())); }
 };
 
 std::size_t count(const std::string &in, const std::string &what)
@@ -75,8 +72,7 @@ TEST(console_at_a_terminal, plays_the_typical_run)
     t.type("q\n");
     ASSERT_TRUE(t.wait_for("$$")) << t.seen;
     EXPECT_NE(t.seen.find(" i=-0.50000 "), std::string::npos);
-    EXPECT_EQ(count(t.seen, "-30 90"), 1u)
-        << "the terminal echoes a reply; the console must not echo it again";
+    EXPECT_EQ(count(t.seen, "-30 90"), 1u) << "the terminal echoes a reply; the console must not echo it again";
     int status = -1;
     ASSERT_EQ(waitpid(t.child, &status, 0), t.child);
     t.child = -1;

@@ -4,9 +4,9 @@
 #include <clocale>
 #include <cstdio>
 
+#include "dialog/dialog.h"
 #include "fake_host/scenarios.h"
 #include "fake_host/win1251.h"
-#include "dialog/dialog.h"
 #include "host/entry.h"
 
 // Name the scenario in test output instead of dumping its bytes.

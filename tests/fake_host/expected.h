@@ -20,8 +20,8 @@ inline std::string header(const std::string &release = RELEASE,
                           const char *computation = "Расчет i,j,k - по заданным углам A,B,C")
 {
     return to_1251("\n Релиз Unigraphics - ") + release + " " + to_1251("\n Дата: ") + "DATE\n " +
-           "\n#============================================================" + to_1251("\n ") +
-           to_1251(credit) + to_1251("\n ") + to_1251(computation) + RULE;
+           "\n#============================================================" + to_1251("\n ") + to_1251(credit) +
+           to_1251("\n ") + to_1251(computation) + RULE;
 }
 
 inline std::string screen(const char *heading)

@@ -147,8 +147,7 @@ FAKE_HOST_EXPORT int UF_get_release(char **release)
 FAKE_HOST_EXPORT int uc1603(const char *title, int default_item, char items[][MENU_SLOT], int item_count)
 {
     const host_call scope;
-    record.calls.push_back("uc1603 default " + std::to_string(default_item) + " count " +
-                           std::to_string(item_count));
+    record.calls.push_back("uc1603 default " + std::to_string(default_item) + " count " + std::to_string(item_count));
     require_open("uc1603");
     record.menu_title = terminated(title, 256, "menu title");
     record.menu_items.clear();

@@ -7,7 +7,7 @@
 
 struct value_reply {
     int answer;
-    bool edit = false; // write the values back as the accepted ones
+    bool edit = false;                       // write the values back as the accepted ones
     double first = 0, second = 0, third = 0; // third: the inverse's k
 };
 

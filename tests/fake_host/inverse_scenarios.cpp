@@ -39,8 +39,8 @@ const std::string NO_DIRECTION = to_1251("\n Нет направления: ве
 std::string pass(const char *i, const char *j, const char *k, const std::string &after_caption,
                  const std::string &warnings = "")
 {
-    return to_1251("\n Направляющие косинусы:.........") + "\n i=" + i + " " + "\n j=" + j + " " + "\n k=" + k +
-           " " + warnings + to_1251("\n Углы:.........") + after_caption + "\n ";
+    return to_1251("\n Направляющие косинусы:.........") + "\n i=" + i + " " + "\n j=" + j + " " + "\n k=" + k + " " +
+           warnings + to_1251("\n Углы:.........") + after_caption + "\n ";
 }
 
 value_reply vector(double i, double j, double k)
@@ -63,8 +63,8 @@ std::vector<scenario> build()
                    {},
                    "",
                    {"UF_initialize", "UF_UI_open_listing_window", "UF_get_release", "uc1603 default 1 count 9",
-                    "UF_UI_open_listing_window", "uc1609 count 3", "UF_UI_open_listing_window",
-                    "uc1609 count 3", "uc1603 default 1 count 9", "UF_terminate"}});
+                    "UF_UI_open_listing_window", "uc1609 count 3", "UF_UI_open_listing_window", "uc1609 count 3",
+                    "uc1603 default 1 count 9", "UF_terminate"}});
 
     // Every entry, the scheme it opens, and one pass of it.
     all.push_back({"inverse: entry 1", menu_then_values({5}, {vector(-0.336824089, -0.173648178, 0.925416578)}),
@@ -105,8 +105,7 @@ std::vector<scenario> build()
                        CLOSING});
     all.push_back({"inverse: entry 9", menu_then_values({13}, {vector(-0.5, -0.5, 0.707106781)}),
                    inverse_header() + screen(H8) +
-                       pass("-0.50000", "-0.50000", "0.70711", angles("Phi= 45.000", "Theta= -135.000")) +
-                       CLOSING});
+                       pass("-0.50000", "-0.50000", "0.70711", angles("Phi= 45.000", "Theta= -135.000")) + CLOSING});
 
     // The status of an answer.
     all.push_back({"inverse: pole keeps the second angle, and a second OK repeats",
@@ -117,8 +116,7 @@ std::vector<scenario> build()
                        pass("0.00000", "0.00000", "1.00000", angles("A= 0.000", "C= 90.000") + POLE) +
                        pass("0.00000", "0.00000", "1.00000", angles("A= 0.000", "C= 90.000") + POLE) + CLOSING});
     all.push_back({"inverse: below the horizon of the DMU-50eV", menu_then_values({6}, {vector(0.5, 0, -0.5)}),
-                   inverse_header() + screen(H2) + pass("0.70711", "0.00000", "-0.70711", UNREACHABLE) +
-                       CLOSING});
+                   inverse_header() + screen(H2) + pass("0.70711", "0.00000", "-0.70711", UNREACHABLE) + CLOSING});
     all.push_back({"inverse: outside both ranges warns in field order",
                    menu_then_values({5}, {vector(0.556670399, -0.5, 0.663413948)}),
                    inverse_header() + screen(H1) +
@@ -146,16 +144,15 @@ std::vector<scenario> build()
                        CLOSING});
     all.push_back({"inverse: OK without edits asks from 0, 0, 1", menu_then_values({13}, {KEEP}),
                    inverse_header() + screen(H8) +
-                       pass("0.00000", "0.00000", "1.00000", angles("Phi= 0.000", "Theta= 0.000") + POLE) +
-                       CLOSING});
+                       pass("0.00000", "0.00000", "1.00000", angles("Phi= 0.000", "Theta= 0.000") + POLE) + CLOSING});
 
     // Leaving.
     all.push_back({"inverse: cancel at the first menu", menu_then_values({2}, {}), inverse_header() + CLOSING});
     all.push_back({"inverse: back at the first menu", menu_then_values({1}, {}), inverse_header() + CLOSING});
     all.push_back({"inverse: back at the value dialog returns to the menu", menu_then_values({5, 13, 2}, {{1}, {1}}),
                    inverse_header() + screen(H1) + screen(H8) + CLOSING});
-    all.push_back({"inverse: cancel at the value dialog returns to the menu",
-                   menu_then_values({6, 2}, {{2}}), inverse_header() + screen(H2) + CLOSING});
+    all.push_back({"inverse: cancel at the value dialog returns to the menu", menu_then_values({6, 2}, {{2}}),
+                   inverse_header() + screen(H2) + CLOSING});
     all.push_back({"inverse: menu answers that open nothing show the menu again",
                    menu_then_values({0, 14, -1, INT_MIN, INT_MAX, 2}, {}), inverse_header() + CLOSING});
 
@@ -173,8 +170,8 @@ std::vector<scenario> build()
         s = menu_then_values({2}, {});
         s.terminate_code = 9;
         s.fail_message = "Terminate failed";
-        all.push_back({"inverse: terminate fails", s, inverse_header() + CLOSING, {"Terminate failed"},
-                       "Terminate failed\n"});
+        all.push_back(
+            {"inverse: terminate fails", s, inverse_header() + CLOSING, {"Terminate failed"}, "Terminate failed\n"});
     }
     return all;
 }

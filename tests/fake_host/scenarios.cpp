@@ -1,9 +1,9 @@
 #include "fake_host/scenarios.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <climits>
 #include <limits>
 
 #include "fake_host/expected.h"
@@ -21,12 +21,12 @@
 namespace {
 
 // Echo lines as "A= -30.000", cosines as printed with five decimals.
-std::string pass(const std::string &first, const std::string &second, const char *i, const char *j,
-                 const char *k, const std::string &warnings = "")
+std::string pass(const std::string &first, const std::string &second, const char *i, const char *j, const char *k,
+                 const std::string &warnings = "")
 {
     return warnings + to_1251("\n Углы:.........") + "\n " + first + " " + "\n " + second + " " +
-           to_1251("\n Направляющие косинусы:.........") + "\n i=" + i + " " + "\n j=" + j + " " +
-           "\n k=" + k + " " + "\n ";
+           to_1251("\n Направляющие косинусы:.........") + "\n i=" + i + " " + "\n j=" + j + " " + "\n k=" + k + " " +
+           "\n ";
 }
 
 const char *const H8 = "\t\tПеревод: Сферические координаты -> (i,j,k)";
@@ -43,71 +43,60 @@ std::vector<scenario> build()
     const value_reply KEEP = {3};
     std::vector<scenario> all;
 
-    all.push_back(
-        {"typical run",
-         menu_then_values({7}, {edited(-30, 90)}),
-         header() + screen(H3) + pass("A= -30.000", "C= 90.000", "-0.50000", "0.00000", "0.86603") + CLOSING,
-         {},
-         "",
-         {"UF_initialize", "UF_UI_open_listing_window", "UF_get_release", "uc1603 default 1 count 9",
-          "UF_UI_open_listing_window", "uc1609 count 2", "UF_UI_open_listing_window", "uc1609 count 2",
-          "uc1603 default 1 count 9", "UF_terminate"}});
+    all.push_back({"typical run",
+                   menu_then_values({7}, {edited(-30, 90)}),
+                   header() + screen(H3) + pass("A= -30.000", "C= 90.000", "-0.50000", "0.00000", "0.86603") + CLOSING,
+                   {},
+                   "",
+                   {"UF_initialize", "UF_UI_open_listing_window", "UF_get_release", "uc1603 default 1 count 9",
+                    "UF_UI_open_listing_window", "uc1609 count 2", "UF_UI_open_listing_window", "uc1609 count 2",
+                    "uc1603 default 1 count 9", "UF_terminate"}});
 
     // Every entry, the scheme it opens, and one pass of it.
+    all.push_back({"entry 1", menu_then_values({5}, {edited(10, 20)}),
+                   header() + screen(H1) + pass("A= 10.000", "B= 20.000", "0.33682", "-0.17365", "0.92542") + CLOSING});
+    all.push_back({"entry 2", menu_then_values({6}, {edited(90, 0)}),
+                   header() + screen(H2) + pass("B= 90.000", "C= 0.000", "0.70711", "-0.50000", "0.50000") + CLOSING});
+    all.push_back({"entry 3", menu_then_values({7}, {edited(0, 0)}),
+                   header() + screen(H3) + pass("A= 0.000", "C= 0.000", "0.00000", "-0.00000", "1.00000") + CLOSING});
+    all.push_back({"entry 4", menu_then_values({8}, {edited(90, 0)}),
+                   header() + screen(H4) + pass("B= 90.000", "C= 0.000", "0.70711", "0.50000", "0.50000") + CLOSING});
     all.push_back(
-        {"entry 1", menu_then_values({5}, {edited(10, 20)}),
-         header() + screen(H1) + pass("A= 10.000", "B= 20.000", "0.33682", "-0.17365", "0.92542") + CLOSING});
+        {"entry 5 opens the screen of entry 4", menu_then_values({9}, {edited(180, 90)}),
+         header() + screen(H4) + pass("B= 180.000", "C= 90.000", "-1.00000", "0.00000", "0.00000") + CLOSING});
+    all.push_back({"entry 6", menu_then_values({10}, {edited(20, 30)}),
+                   header() + screen(H5) + pass("A= 20.000", "C= 30.000", "-0.17101", "0.29620", "0.93969") + CLOSING});
+    all.push_back({"entry 7", menu_then_values({11}, {edited(45, 60)}),
+                   header() + screen(H6) + pass("B= 45.000", "C= 60.000", "0.35355", "0.61237", "0.70711") + CLOSING});
+    all.push_back({"entry 8", menu_then_values({12}, {edited(-90, 0)}),
+                   header() + screen(H7) + pass("A= -90.000", "C= 0.000", "-0.00000", "1.00000", "0.00000") + CLOSING});
     all.push_back(
-        {"entry 2", menu_then_values({6}, {edited(90, 0)}),
-         header() + screen(H2) + pass("B= 90.000", "C= 0.000", "0.70711", "-0.50000", "0.50000") + CLOSING});
-    all.push_back(
-        {"entry 3", menu_then_values({7}, {edited(0, 0)}),
-         header() + screen(H3) + pass("A= 0.000", "C= 0.000", "0.00000", "-0.00000", "1.00000") + CLOSING});
-    all.push_back(
-        {"entry 4", menu_then_values({8}, {edited(90, 0)}),
-         header() + screen(H4) + pass("B= 90.000", "C= 0.000", "0.70711", "0.50000", "0.50000") + CLOSING});
-    all.push_back({"entry 5 opens the screen of entry 4", menu_then_values({9}, {edited(180, 90)}),
-                   header() + screen(H4) + pass("B= 180.000", "C= 90.000", "-1.00000", "0.00000", "0.00000") +
-                       CLOSING});
-    all.push_back(
-        {"entry 6", menu_then_values({10}, {edited(20, 30)}),
-         header() + screen(H5) + pass("A= 20.000", "C= 30.000", "-0.17101", "0.29620", "0.93969") + CLOSING});
-    all.push_back(
-        {"entry 7", menu_then_values({11}, {edited(45, 60)}),
-         header() + screen(H6) + pass("B= 45.000", "C= 60.000", "0.35355", "0.61237", "0.70711") + CLOSING});
-    all.push_back(
-        {"entry 8", menu_then_values({12}, {edited(-90, 0)}),
-         header() + screen(H7) + pass("A= -90.000", "C= 0.000", "-0.00000", "1.00000", "0.00000") + CLOSING});
-    all.push_back({"entry 9", menu_then_values({13}, {edited(90, 90)}),
-                   header() + screen(H8) +
-                       pass("Phi= 90.000", "Theta= 90.000", "0.00000", "1.00000", "0.00000") + CLOSING});
+        {"entry 9", menu_then_values({13}, {edited(90, 90)}),
+         header() + screen(H8) + pass("Phi= 90.000", "Theta= 90.000", "0.00000", "1.00000", "0.00000") + CLOSING});
 
     // Leaving.
     all.push_back({"cancel at the first menu", menu_then_values({2}, {}), header() + CLOSING});
     all.push_back({"back at the first menu", menu_then_values({1}, {}), header() + CLOSING});
     all.push_back({"menu not available", menu_then_values({19}, {}), header() + CLOSING});
+    all.push_back({"back at the first value dialog", menu_then_values({5, 2}, {{1}}), header() + screen(H1) + CLOSING});
     all.push_back(
-        {"back at the first value dialog", menu_then_values({5, 2}, {{1}}), header() + screen(H1) + CLOSING});
-    all.push_back({"cancel at the first value dialog", menu_then_values({6, 2}, {{2}}),
-                   header() + screen(H2) + CLOSING});
+        {"cancel at the first value dialog", menu_then_values({6, 2}, {{2}}), header() + screen(H2) + CLOSING});
     all.push_back({"other value answers leave too", menu_then_values({5, 2}, {{0, true, 5, 5}}),
                    header() + screen(H1) + CLOSING});
-    all.push_back({"menu answers that open nothing show the menu again",
-                   menu_then_values({0, 3, 4, 14, 18, 20, -1, INT_MIN, INT_MAX, 7}, {edited(-30, 90)}),
-                   header() + screen(H3) + pass("A= -30.000", "C= 90.000", "-0.50000", "0.00000", "0.86603") +
-                       CLOSING});
+    all.push_back(
+        {"menu answers that open nothing show the menu again",
+         menu_then_values({0, 3, 4, 14, 18, 20, -1, INT_MIN, INT_MAX, 7}, {edited(-30, 90)}),
+         header() + screen(H3) + pass("A= -30.000", "C= 90.000", "-0.50000", "0.00000", "0.86603") + CLOSING});
 
     // Values across passes and openings.
-    all.push_back(
-        {"OK without edits computes from zero", menu_then_values({5}, {KEEP}),
-         header() + screen(H1) + pass("A= 0.000", "B= 0.000", "0.00000", "-0.00000", "1.00000") + CLOSING});
+    all.push_back({"OK without edits computes from zero", menu_then_values({5}, {KEEP}),
+                   header() + screen(H1) + pass("A= 0.000", "B= 0.000", "0.00000", "-0.00000", "1.00000") + CLOSING});
     all.push_back({"a second OK repeats the accepted values", menu_then_values({7}, {edited(-30, 90), KEEP}),
                    header() + screen(H3) + pass("A= -30.000", "C= 90.000", "-0.50000", "0.00000", "0.86603") +
                        pass("A= -30.000", "C= 90.000", "-0.50000", "0.00000", "0.86603") + CLOSING});
-    all.push_back(
-        {"reopening a screen starts from zero", menu_then_values({7, 7}, {edited(-30, 90), {2}, KEEP}),
-         header() + screen(H3) + pass("A= -30.000", "C= 90.000", "-0.50000", "0.00000", "0.86603") +
-             screen(H3) + pass("A= 0.000", "C= 0.000", "0.00000", "-0.00000", "1.00000") + CLOSING});
+    all.push_back({"reopening a screen starts from zero", menu_then_values({7, 7}, {edited(-30, 90), {2}, KEEP}),
+                   header() + screen(H3) + pass("A= -30.000", "C= 90.000", "-0.50000", "0.00000", "0.86603") +
+                       screen(H3) + pass("A= 0.000", "C= 0.000", "0.00000", "-0.00000", "1.00000") + CLOSING});
 
     // Ranges.
     all.push_back({"both values out of range warn in field order", menu_then_values({6}, {edited(200, -400)}),
@@ -115,14 +104,13 @@ std::vector<scenario> build()
                        pass("B= 200.000", "C= -400.000", "-0.80867", "-0.58749", "0.03015",
                             warning("B = 0...180") + warning("C = -360...360")) +
                        CLOSING});
-    all.push_back({"values on the bounds pass", menu_then_values({5}, {edited(21.5, -21.5)}),
-                   header() + screen(H1) +
-                       pass("A= 21.500", "B= -21.500", "-0.34100", "-0.36650", "0.86568") + CLOSING});
     all.push_back(
-        {"only the second field out of range", menu_then_values({7}, {edited(10, 360.5)}),
-         header() + screen(H3) +
-             pass("A= 10.000", "C= 360.500", "0.00152", "-0.17364", "0.98481", warning("C = -360...360")) +
-             CLOSING});
+        {"values on the bounds pass", menu_then_values({5}, {edited(21.5, -21.5)}),
+         header() + screen(H1) + pass("A= 21.500", "B= -21.500", "-0.34100", "-0.36650", "0.86568") + CLOSING});
+    all.push_back({"only the second field out of range", menu_then_values({7}, {edited(10, 360.5)}),
+                   header() + screen(H3) +
+                       pass("A= 10.000", "C= 360.500", "0.00152", "-0.17364", "0.98481", warning("C = -360...360")) +
+                       CLOSING});
     all.push_back({"NaN fails every limit",
                    menu_then_values({5}, {edited(NaN, NaN)}),
                    header() + screen(H1) +
@@ -144,8 +132,7 @@ std::vector<scenario> build()
     all.push_back({"a value too long for fixed point",
                    menu_then_values({13}, {edited(1e300, -1e300)}),
                    header() + screen(H8) +
-                       pass("Phi= 1.000e+300", "Theta= -1.000e+300", "0.47435", "-0.34191", "-0.81123") +
-                       CLOSING,
+                       pass("Phi= 1.000e+300", "Theta= -1.000e+300", "0.47435", "-0.34191", "-0.81123") + CLOSING,
                    {},
                    "",
                    {},
@@ -157,15 +144,14 @@ std::vector<scenario> build()
         s.release = nullptr;
         all.push_back({"no release text", s, header("?") + CLOSING});
         s.release = "NX %s %d %%";
-        all.push_back(
-            {"release text with conversions is printed literally", s, header("NX %s %d %%") + CLOSING});
+        all.push_back({"release text with conversions is printed literally", s, header("NX %s %d %%") + CLOSING});
         static const std::string LONG(1000, 'x');
         s.release = LONG.c_str();
         // 22 bytes before the text and one space after it fill 255.
         std::string cut = to_1251("\n Релиз Unigraphics - ") + std::string(232, 'x') + " ";
-        all.push_back({"release text too long for the line is cut", s,
-                       cut + header().substr(to_1251("\n Релиз Unigraphics - ").size() + RELEASE.size() + 1) +
-                           CLOSING});
+        all.push_back(
+            {"release text too long for the line is cut", s,
+             cut + header().substr(to_1251("\n Релиз Unigraphics - ").size() + RELEASE.size() + 1) + CLOSING});
     }
 
     // Host failures.
@@ -190,22 +176,20 @@ std::vector<scenario> build()
         s = menu_then_values({2}, {});
         s.terminate_code = 9;
         s.fail_message = "Terminate failed";
-        all.push_back(
-            {"terminate fails",
-             s,
-             header() + CLOSING,
-             {"Terminate failed"},
-             "Terminate failed\n",
-             {"UF_initialize", "UF_UI_open_listing_window", "UF_get_release", "uc1603 default 1 count 9",
-              "UF_terminate", "UF_get_fail_message 9", "UF_UI_set_status"}});
+        all.push_back({"terminate fails",
+                       s,
+                       header() + CLOSING,
+                       {"Terminate failed"},
+                       "Terminate failed\n",
+                       {"UF_initialize", "UF_UI_open_listing_window", "UF_get_release", "uc1603 default 1 count 9",
+                        "UF_terminate", "UF_get_fail_message 9", "UF_UI_set_status"}});
     }
     return all;
 }
 
 bool date_text_at(const std::string &s, std::size_t at)
 {
-    static const char *const NAMES =
-        "Sun Mon Tue Wed Thu Fri Sat Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec ";
+    static const char *const NAMES = "Sun Mon Tue Wed Thu Fri Sat Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec ";
     if (s.size() < at + 25)
         return false;
     const std::string weekday = s.substr(at, 4), month = s.substr(at + 4, 4);

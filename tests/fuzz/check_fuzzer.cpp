@@ -89,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // Every other input is planned over the whole path, half of those from --from.
     const bool plan = (data[0] / MACHINE_COUNT) % 2 == 1, from = (data[0] / MACHINE_COUNT) % 4 == 3;
-    check_options options{&m,    {0, 0}, from, 1.0 + data[0] / 16, -1, files.csv.c_str(), files.plot.c_str(),
-                          false, plan};
+    check_options options{&m, {0, 0}, from, 1.0 + data[0] / 16, -1, files.csv.c_str(), files.plot.c_str(), false, plan};
     options.input = INPUT_CL; // NC programs have a fuzzer of their own
     if (tip) {
         options.positions = true;

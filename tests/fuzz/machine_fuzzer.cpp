@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "machines/machine_file.h"
 #include "geometry/pose.h"
+#include "machines/machine_file.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ void require(bool ok, const char *what)
 
 bool same(const vec3 &a, const vec3 &b)
 {
-    return (a.i == b.i || (std::isnan(a.i) && std::isnan(b.i))) && (a.j == b.j || (std::isnan(a.j) && std::isnan(b.j))) &&
-           (a.k == b.k || (std::isnan(a.k) && std::isnan(b.k)));
+    return (a.i == b.i || (std::isnan(a.i) && std::isnan(b.i))) &&
+           (a.j == b.j || (std::isnan(a.j) && std::isnan(b.j))) && (a.k == b.k || (std::isnan(a.k) && std::isnan(b.k)));
 }
 
 } // namespace
@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         alike = alike && same(g.point[f], h.point[f]);
     for (int a = 0; a < 3; ++a)
         alike = alike && g.linear[a].bounded == h.linear[a].bounded &&
-                (!g.linear[a].bounded || (g.linear[a].lower == h.linear[a].lower && g.linear[a].upper == h.linear[a].upper));
+                (!g.linear[a].bounded ||
+                 (g.linear[a].lower == h.linear[a].lower && g.linear[a].upper == h.linear[a].upper));
     require(alike, "the geometry reads back");
     const placement place = placement_of(m, !g.inch, 100, nullptr);
     // Angles and directions from the file's own bytes, and the awkward ones.

@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "verify/verify.h"
 #include "path/check.h"
+#include "verify/verify.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "dialog/dialog.h"
 #include "fake_host/fake_host.h"
 #include "fake_host/win1251.h"
-#include "dialog/dialog.h"
 #include "host/entry.h"
 
 namespace {
@@ -117,8 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(r.status.size() == (failed ? 1u : 0u), "one status message per failure");
     if (failed) {
         const int code = opened ? s.terminate_code : s.init_code;
-        const std::string message =
-            s.fail_message.substr(0, std::min<std::size_t>(s.fail_message.find('\0'), 135));
+        const std::string message = s.fail_message.substr(0, std::min<std::size_t>(s.fail_message.find('\0'), 135));
         require(r.status[0] == (message.empty() ? "error code " + std::to_string(code) : message),
                 "the status shows the host's message, or the code");
     }

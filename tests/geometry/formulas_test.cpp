@@ -25,8 +25,8 @@ TEST(formulas, agree_with_the_rotation_model_over_a_grid)
             for (double second : angles) {
                 const direction_cosines got = scheme.formula(first, second);
                 const model::vec want = model::spindle(scheme.number, first, second);
-                const std::string where = "scheme " + std::to_string(scheme.number) + " at " +
-                                          std::to_string(first) + ", " + std::to_string(second);
+                const std::string where = "scheme " + std::to_string(scheme.number) + " at " + std::to_string(first) +
+                                          ", " + std::to_string(second);
                 // PI_APPROX moves results in the eighth decimal, no more.
                 EXPECT_NEAR(got.i, want.x, 1e-6) << where;
                 EXPECT_NEAR(got.j, want.y, 1e-6) << where;
@@ -99,8 +99,7 @@ TEST(scheme_table, holds_each_machines_ranges_and_warnings)
             const axis_limit *limit = scheme.limits[field];
             ASSERT_NE(limit, nullptr) << c.scheme;
             const double lo = c.lower[field], hi = c.upper[field];
-            EXPECT_TRUE(passes(*limit, lo) && passes(*limit, hi) && passes(*limit, (lo + hi) / 2))
-                << c.scheme;
+            EXPECT_TRUE(passes(*limit, lo) && passes(*limit, hi) && passes(*limit, (lo + hi) / 2)) << c.scheme;
             EXPECT_FALSE(passes(*limit, std::nextafter(lo, -inf))) << c.scheme;
             EXPECT_FALSE(passes(*limit, std::nextafter(hi, inf))) << c.scheme;
             EXPECT_FALSE(passes(*limit, std::numeric_limits<double>::quiet_NaN())) << c.scheme;

@@ -46,8 +46,8 @@ std::vector<double> sample(angle_range r)
     std::vector<double> v;
     for (double x = r.lower - 50; x <= r.upper + 50; x += (r.upper - r.lower) / 23)
         v.push_back(x);
-    for (double x : {r.lower, r.upper, r.lower + 1e-7, r.upper - 1e-7, r.lower - 1e-3, r.upper + 1e-3, 0.0, 1e-8,
-                     -1e-8, 1e-3, 179.999, 180.0, -180.0, 90.0, -90.0})
+    for (double x : {r.lower, r.upper, r.lower + 1e-7, r.upper - 1e-7, r.lower - 1e-3, r.upper + 1e-3, 0.0, 1e-8, -1e-8,
+                     1e-3, 179.999, 180.0, -180.0, 90.0, -90.0})
         v.push_back(x);
     return v;
 }
@@ -76,8 +76,8 @@ TEST(inverse, gives_the_direction_back_for_every_answer)
                         << where(s.number, first, second) << " gave " << p.first << ", " << p.second;
                 }
             }
-        std::printf("scheme %d: round trip within %.2g (chosen), %.2g (every solution)\n", s.number,
-                    worst_chosen, worst_any);
+        std::printf("scheme %d: round trip within %.2g (chosen), %.2g (every solution)\n", s.number, worst_chosen,
+                    worst_any);
     }
 }
 
@@ -88,7 +88,7 @@ TEST(inverse, principal_answer_is_exact_up_to_rounding)
     const struct {
         int scheme;
         double first, second;
-    } cases[] = {{1, 10, -20}, {2, 37, 123}, {3, -30, 90}, {4, 100, -45}, {5, 12, 170},
+    } cases[] = {{1, 10, -20}, {2, 37, 123},  {3, -30, 90},  {4, 100, -45}, {5, 12, 170},
                  {6, -60, 33}, {7, -100, -7}, {8, 45, -135}, {2, 1e-6, 50}, {3, -1e-6, 20}};
     for (const auto &c : cases) {
         const axis_scheme &s = scheme(c.scheme);
@@ -170,8 +170,10 @@ TEST(inverse, chooses_the_nearest_in_range_solution_of_the_model)
                     ASSERT_TRUE(a.status == INVERSE_OK || a.status == INVERSE_POLE) << at;
                     double nearest = INF;
                     for (const angle_pair &t : truth)
-                        nearest = std::fmin(nearest, std::fabs(t.first - prev.first) + std::fabs(t.second - prev.second));
-                    const double chosen = std::fabs(a.chosen.first - prev.first) + std::fabs(a.chosen.second - prev.second);
+                        nearest =
+                            std::fmin(nearest, std::fabs(t.first - prev.first) + std::fabs(t.second - prev.second));
+                    const double chosen =
+                        std::fabs(a.chosen.first - prev.first) + std::fabs(a.chosen.second - prev.second);
                     // The model has the true pi: angles agree to about 1e-5 degrees.
                     EXPECT_NEAR(chosen, nearest, 1e-4) << at;
                     ++checked;
@@ -216,13 +218,23 @@ TEST(inverse, special_directions)
         {"length 2", 3, {-1, 0, 1.7320508075688772}, {0, 0}, INVERSE_OK, -30, 90},
         {"length 1e-300", 3, {-0.5e-300, 0, 0.8660254037844386e-300}, {0, 0}, INVERSE_OK, -30, 90},
         {"huge length", 3, {-0.5e300, 0, 0.8660254037844386e300}, {0, 0}, INVERSE_OK, -30, 90},
-        {"C takes the turn nearer the previous pose", 3, {-0.5, 0, 0.8660254037844386}, {0, -200}, INVERSE_OK, -30,
+        {"C takes the turn nearer the previous pose",
+         3,
+         {-0.5, 0, 0.8660254037844386},
+         {0, -200},
+         INVERSE_OK,
+         -30,
          -270},
         {"zero vector", 3, {0, 0, 0}, {0, 0}, INVERSE_ERROR, NaN, NaN},
         {"NaN component", 3, {NaN, 0, 1}, {0, 0}, INVERSE_ERROR, NaN, NaN},
         {"infinite component", 3, {INF, 0, 1}, {0, 0}, INVERSE_ERROR, NaN, NaN},
-        {"A-C head, mirrored branch nearer", 5, {-0.2620026302, 0.2198463104, 0.9396926208}, {-15, 200}, INVERSE_OK,
-         -20, 230},
+        {"A-C head, mirrored branch nearer",
+         5,
+         {-0.2620026302, 0.2198463104, 0.9396926208},
+         {-15, 200},
+         INVERSE_OK,
+         -20,
+         230},
         {"A-C head, tilt beyond A's travel", 5, {-h * 0.5, h * 0.5, h}, {0, 0}, INVERSE_OUTSIDE, NaN, NaN},
     };
     for (const special_case &c : cases) {
@@ -257,8 +269,8 @@ TEST(inverse, bounds_hit_exactly_are_inside)
     const struct {
         int scheme;
         double first, second;
-    } cases[] = {{1, 21.5, -21.5}, {1, -21.5, 21.5}, {2, 180, 40}, {3, -120, 360}, {3, 10, -360},
-                 {5, 30, 270},     {5, -30, -270},  {6, 105, 200}, {6, -105, -200}, {7, 30, 10}};
+    } cases[] = {{1, 21.5, -21.5}, {1, -21.5, 21.5}, {2, 180, 40},  {3, -120, 360},  {3, 10, -360},
+                 {5, 30, 270},     {5, -30, -270},   {6, 105, 200}, {6, -105, -200}, {7, 30, 10}};
     for (const auto &c : cases) {
         const axis_scheme &s = scheme(c.scheme);
         const inverse_answer a = inverse(s, s.formula(c.first, c.second), {c.first, c.second});

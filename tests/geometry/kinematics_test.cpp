@@ -57,8 +57,8 @@ vec model_tool_axis(const machine_record &m, angle_pair angles)
     else
         first = m.carrier; // the carrier table axis is nearer the frame, so the part sees it first
     const int last = 1 - first;
-    const vec w = model::apply(model::about(unit(as_vec(a[first].written)), field(angles, first)),
-                               unit(as_vec(m.tool_written)));
+    const vec w =
+        model::apply(model::about(unit(as_vec(a[first].written)), field(angles, first)), unit(as_vec(m.tool_written)));
     return model::apply(model::about(unit(as_vec(a[last].written)), field(angles, last)), w);
 }
 
@@ -288,8 +288,7 @@ TEST(random_machines, every_solution_gives_the_direction_and_the_nearest_is_chos
         for (int k = 0; k < 12; ++k) {
             // Half the directions are poses of the machine, half anywhere.
             const angle_pair pose = {angle(rng), angle(rng)};
-            const vec3 d = k % 2 ? forward(m, pose)
-                                 : vec3{angle(rng) / 200, angle(rng) / 200, angle(rng) / 200};
+            const vec3 d = k % 2 ? forward(m, pose) : vec3{angle(rng) / 200, angle(rng) / 200, angle(rng) / 200};
             const angle_pair previous = {angle(rng), angle(rng)};
             const inverse_answer a = inverse(m, d, previous);
             const std::vector<angle_pair> poses = model_poses(m, a.direction);

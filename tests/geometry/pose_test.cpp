@@ -155,8 +155,8 @@ vec3 model_tip(const machine_case &c, const vec3 &position, angle_pair angles)
     for (int n = 0; n < t; ++n)
         table = product(table, turn_about(c.axes[tables[n]], c.points[tables[n]], -angle(angles, tables[n])));
     const double size = std::sqrt(c.tool.i * c.tool.i + c.tool.j * c.tool.j + c.tool.k * c.tool.k);
-    const vec3 tip_from_gauge = apply(head, {-c.tool.i * c.tool_length / size, -c.tool.j * c.tool_length / size,
-                                             -c.tool.k * c.tool_length / size});
+    const vec3 tip_from_gauge = apply(
+        head, {-c.tool.i * c.tool_length / size, -c.tool.j * c.tool_length / size, -c.tool.k * c.tool_length / size});
     const vec3 in_machine = {position.i + tip_from_gauge.i, position.j + tip_from_gauge.j,
                              position.k + tip_from_gauge.k};
     const vec3 part = apply(rigid_inverse(table), in_machine);
@@ -208,8 +208,14 @@ TEST(whole_pose, the_inverse_direction_and_the_position_give_the_pose_back)
 machine_record hand_machine(axis_side first_side, vec3 first_axis, vec3 first_point, axis_side second_side,
                             vec3 second_axis, vec3 second_point, int carrier)
 {
-    const machine_case c = {"by hand", {first_side, second_side}, {first_axis, second_axis}, carrier,
-                            {0, 0, 1},  {first_point, second_point}, {0, 0, 0}, 0};
+    const machine_case c = {"by hand",
+                            {first_side, second_side},
+                            {first_axis, second_axis},
+                            carrier,
+                            {0, 0, 1},
+                            {first_point, second_point},
+                            {0, 0, 0},
+                            0};
     return record_of(c);
 }
 
@@ -322,8 +328,8 @@ TEST(deviation, known_answers)
     // A head whose pivots lie at the tip turns the tool about it: none.
     const machine_record head = hand_machine(ON_HEAD, {0, 1, 0}, {0, 0, -120}, ON_HEAD, {0, 0, 1}, {0, 0, -120}, 1);
     const placement at_tip = placement_of(head, false, 120, nullptr);
-    EXPECT_LT(deviation(head, at_tip, pose_at(head, at_tip, {0, 0, 0}, {0, 0}), pose_at(head, at_tip, {10, 5, -3}, {40, 90}),
-                        1e-6),
+    EXPECT_LT(deviation(head, at_tip, pose_at(head, at_tip, {0, 0, 0}, {0, 0}),
+                        pose_at(head, at_tip, {10, 5, -3}, {40, 90}), 1e-6),
               1e-9);
     // The slides alone move the tip straight.
     EXPECT_EQ(deviation(table, p, pose_at(table, p, m0, {30, 40}), pose_at(table, p, m1, {30, 40}), 1e-6), 0);
@@ -341,8 +347,8 @@ TEST(turn_of, quarter_turns_exact_and_the_library_within_two_ulps_elsewhere)
 {
     const struct {
         double degrees, s, c;
-    } exact[] = {{0, 0, 1},     {90, 1, 0},  {180, 0, -1},  {270, -1, 0}, {-90, -1, 0},
-                 {-180, 0, -1}, {360, 0, 1}, {-720, 0, 1},  {450, 1, 0},  {36000090, 1, 0}};
+    } exact[] = {{0, 0, 1},     {90, 1, 0},  {180, 0, -1}, {270, -1, 0}, {-90, -1, 0},
+                 {-180, 0, -1}, {360, 0, 1}, {-720, 0, 1}, {450, 1, 0},  {36000090, 1, 0}};
     for (const auto &e : exact) {
         const sin_cos t = turn_of(e.degrees);
         EXPECT_EQ(t.s, e.s) << e.degrees;

@@ -15,13 +15,13 @@ inline constexpr int UC_OK_KEPT = 3, UC_OK_EDITED = 4;
 
 extern "C" {
 
-int UF_initialize(void);                                            // libufun
-int UF_terminate(void);                                             // libufun
-int UF_get_fail_message(int code, char message[FAIL_MESSAGE_SIZE]); // libufun
-int UF_UI_set_status(const char *text);                             // libugopenint
-int UF_UI_open_listing_window(void);                                // libufun
-int UF_UI_write_listing_window(const char *text);                   // libufun
-int UF_get_release(char **release);                                 // libufun; stays the host's
+int UF_initialize(void);                                                                  // libufun
+int UF_terminate(void);                                                                   // libufun
+int UF_get_fail_message(int code, char message[FAIL_MESSAGE_SIZE]);                       // libufun
+int UF_UI_set_status(const char *text);                                                   // libugopenint
+int UF_UI_open_listing_window(void);                                                      // libufun
+int UF_UI_write_listing_window(const char *text);                                         // libufun
+int UF_get_release(char **release);                                                       // libufun; stays the host's
 int uc1603(const char *title, int default_item, char items[][MENU_SLOT], int item_count); // libugopenint
 int uc1609(const char *prompt, char labels[][LABEL_SLOT], int field_count, double values[],
            int flags[]); // libugopenint
