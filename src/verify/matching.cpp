@@ -1,0 +1,247 @@
+#include "verify/matching.h"
+
+namespace {
+
+// The unit vector on the great circle from a to b, a fraction u along.
+vec3 turned_between(const vec3 &a, const vec3 &b, const turn &t, double u)
+{
+    const double w = t.angle;
+    if (t.scale == 0) {
+        const vec3 m = plus(times(a, 1 - u), times(b, u));
+        const double n = length(m);
+        return n > 0 ? times(m, 1 / n) : a;
+    }
+    return times(plus(times(a, std::sin((1 - u) * w)), times(b, std::sin(u * w))), t.scale);
+}
+
+// What a point of a segment is: how far from the tip, and where along.
+struct nearest_point {
+    double distance, at;
+};
+
+// The point of an arc nearest q from `least` of its span on; false when
+// the arc is not a sound one, which is taken as straight.
+bool nearest_on_arc(const path_point &p, const vec3 &q, double least, nearest_point &best)
+{
+    const arc_frame f = frame_of(p);
+    if (!f.sound)
+        return false;
+    const double size = p.end - p.start;
+    const vec3 d = minus(q, f.plane);
+    double phi = std::atan2(dot(d, f.v), dot(d, f.u));
+    if (phi < 0)
+        phi += 2 * PI;
+    best = {INFINITY, p.end};
+    for (double c : {phi, least * f.span, f.span}) {
+        c = c < least * f.span ? least * f.span : c > f.span ? f.span : c;
+        const double distance = length(minus(q, on_arc(f, c)));
+        if (distance < best.distance)
+            best = {distance, p.start + size * c / f.span};
+    }
+    return true;
+}
+
+// The point of a segment nearest q that lies at `low` along the path or
+// beyond; its distance is infinite when none does. Small enough to be
+// inlined where blocks are matched, the arcs apart.
+inline nearest_point nearest_on(const path_point &p, const vec3 &q, double low)
+{
+    if (p.end < low)
+        return {INFINITY, p.end};
+    const double size = p.end - p.start;
+    if (!(size > 0))
+        return {length(minus(q, p.tip)), p.end};
+    const double least = low > p.start ? (low - p.start) / size : 0;
+    nearest_point best;
+    if (p.arc && nearest_on_arc(p, q, least, best))
+        return best;
+    const vec3 along = minus(p.tip, p.from_tip);
+    const double square = dot(along, along);
+    double t = square > 0 ? dot(minus(q, p.from_tip), along) / square : 1;
+    t = t < least ? least : t > 1 ? 1 : t;
+    return {length(minus(q, plus(p.from_tip, times(along, t)))), p.start + size * t};
+}
+
+// The CL tool axis where the path is `at` along a segment.
+vec3 axis_at(const path_point &p, double at)
+{
+    const double size = p.end - p.start;
+    if (!(size > 0) || !p.has_from)
+        return p.axis;
+    const double u = (at - p.start) / size;
+    return turned_between(p.from_axis, p.axis, p.turned, u < 0 ? 0 : u > 1 ? 1 : u);
+}
+
+// The line of the move nearer a point of a segment: its end's, or its start's.
+long line_near(const path_point &p, double at)
+{
+    return p.has_from && at - p.start < p.end - at ? p.from_line : p.line;
+}
+
+// Whether the angle from a to b is plainly less than a limit: its tangent
+// squared under `square`, the square of the tangent of a little less.
+bool plainly_within(const vec3 &a, const vec3 &b, double square)
+{
+    const vec3 c = cross(a, b);
+    const double d = dot(a, b);
+    return d > 0 && dot(c, c) < d * d * square;
+}
+
+// Whether degrees_between(a, b) is at most `limit`, with no arc tangent
+// where the angle is plainly less.
+bool turned_within(const vec3 &a, const vec3 &b, double limit, double square)
+{
+    return plainly_within(a, b, square) || degrees_between(a, b) <= limit;
+}
+
+// That square for a limit in degrees; 0, which nothing passes, from 45
+// degrees on.
+double tangent_square(double limit)
+{
+    const double r = limit * 0.999 / 180 * PI;
+    return r < PI / 4 ? std::tan(r) * std::tan(r) : 0;
+}
+
+} // namespace
+
+follower::follower(cl_source &cl, double tolerance, double angle_tolerance)
+    : cl_(cl), tolerance_(tolerance), angle_tolerance_(angle_tolerance),
+      tangent_square_(tangent_square(angle_tolerance)), by_ends_(angle_tolerance >= 1e-6)
+{
+}
+
+void follower::block(long line, const vec3 &tip, const vec3 &axis)
+{
+    ++checked_;
+    last_line_ = line, last_tip_ = tip, last_axis_ = axis, any_block_ = true;
+    const double low = position_ - tolerance_;
+    long found = -1, first_near = -1, nearest = -1, last_near = -1;
+    nearest_point match = {}, near_match = {}, nearest_at = {INFINITY, 0};
+    double near_angle = 0;
+    for (long k = segment_; k < segment_ + LOOKAHEAD && have(k); ++k) {
+        const path_point &p = at(k);
+        if (!p.feed)
+            continue;
+        const nearest_point c = nearest_on(p, tip, low);
+        if (c.distance < nearest_at.distance)
+            nearest_at = c, nearest = k;
+        if (!(c.distance <= tolerance_))
+            continue;
+        if (axis_within(p, c.at, axis)) {
+            found = k, match = c;
+            // Where the path runs on within the tolerance (a sharp turn
+            // back, a point just past a long move), the nearest of the
+            // run is the block's.
+            for (long j = k + 1; have(j) && at(j).feed; ++j) {
+                const nearest_point d = nearest_on(at(j), tip, low);
+                if (!(d.distance <= tolerance_))
+                    break;
+                if (d.distance < match.distance && axis_within(at(j), d.at, axis))
+                    found = j, match = d;
+                last_near = j;
+            }
+            break;
+        }
+        if (first_near < 0)
+            first_near = k, near_match = c, near_angle = degrees_between(axis, axis_at(p, c.at));
+    }
+    // On the path with the axis off: the block is at fault, and what
+    // it would reach is not taken as reached, nor is the point.
+    if (found < 0 && first_near >= 0) {
+        note(1u << AXIS_OFF, line, line_near(at(first_near), near_match.at), near_match.distance, near_angle);
+        return;
+    }
+    if (found >= 0) {
+        for (long j = segment_; j <= (last_near > found ? last_near : found); ++j)
+            if (at(j).feed && length(minus(tip, at(j).tip)) <= tolerance_)
+                at(j).reached = true;
+        if (match.at > position_)
+            position_ = match.at, segment_ = found;
+        while (decided_ < segment_ && at(decided_).end < position_ - tolerance_)
+            decide(decided_++);
+        trim();
+        return;
+    }
+    // Behind the point reached: out of order; else off the path.
+    for (long k = segment_; k >= base_ && k < base_ + static_cast<long>(window_.size()); --k) {
+        const path_point &p = at(k);
+        if (!p.feed)
+            continue;
+        const nearest_point c = nearest_on(p, tip, -INFINITY);
+        if (c.distance <= tolerance_) {
+            const double turned = degrees_between(axis, axis_at(p, c.at));
+            note(1u << OUT_OF_ORDER | (turned > angle_tolerance_ ? 1u << AXIS_OFF : 0), line, line_near(p, c.at),
+                 c.distance, turned);
+            return;
+        }
+    }
+    if (nearest >= 0)
+        note(1u << OFF_PATH, line, line_near(at(nearest), nearest_at.at), nearest_at.distance,
+             degrees_between(axis, axis_at(at(nearest), nearest_at.at)));
+    else
+        note(1u << OFF_PATH, line, 0, NAN, NAN);
+}
+
+void follower::finish(long last_line)
+{
+    last_line_ = last_line;
+    for (;; ++decided_) {
+        if (!have(decided_))
+            break;
+        decide(decided_);
+        trim_all();
+    }
+}
+
+bool follower::axis_within(const path_point &p, double at, const vec3 &axis) const
+{
+    if (by_ends_ && p.has_from && plainly_within(axis, p.from_axis, tangent_square_) &&
+        plainly_within(axis, p.axis, tangent_square_))
+        return true;
+    return turned_within(axis, axis_at(p, at), angle_tolerance_, tangent_square_);
+}
+
+bool follower::have(long k)
+{
+    while (k >= base_ + static_cast<long>(window_.size())) {
+        if (!cl_.next(window_.append())) {
+            window_.pop_back();
+            return false;
+        }
+    }
+    return k >= base_;
+}
+
+void follower::decide(long k)
+{
+    const path_point &p = at(k);
+    if (!p.feed)
+        return;
+    if (p.reached) {
+        ++reached_;
+        return;
+    }
+    note(1u << NOT_REACHED, last_line_, p.line, any_block_ ? length(minus(last_tip_, p.tip)) : NAN,
+         any_block_ ? degrees_between(last_axis_, p.axis) : NAN);
+}
+
+void follower::trim()
+{
+    while (base_ < decided_ && base_ + LOOKBEHIND < segment_)
+        window_.pop_front(), ++base_;
+}
+
+void follower::trim_all()
+{
+    while (base_ < decided_ && !window_.empty())
+        window_.pop_front(), ++base_;
+}
+
+void follower::note(unsigned kinds, long nc_line, long cl_line, double distance, double angle)
+{
+    ++faults_;
+    for (int k = 0; k < FAULT_KINDS; ++k)
+        counts_[k] += (kinds >> k) & 1;
+    if (shown_ < SHOWN)
+        examples_[shown_++] = {kinds, nc_line, cl_line, distance, angle};
+}
