@@ -1,6 +1,7 @@
 # Installed like any Linux tool: the command, the host's two libraries in a
 # folder of their own (the host loads them by path), the man page, shell
-# completion, the examples and the README; and a .deb of the same.
+# completion, the examples, the README and its documents; and a .deb of the
+# same.
 set(TOOLAXIS_MAINTAINER "toolaxis developers <toolaxis@example.org>" CACHE STRING
   "The package's Maintainer field")
 
@@ -9,6 +10,9 @@ install(TARGETS toolaxis toolaxis_inverse LIBRARY DESTINATION lib/toolaxis)
 install(FILES packaging/completion/toolaxis.bash DESTINATION share/bash-completion/completions RENAME toolaxis)
 install(FILES packaging/completion/_toolaxis DESTINATION share/zsh/site-functions)
 install(FILES README.md packaging/debian/copyright DESTINATION share/doc/toolaxis)
+# Where the README points: the guide and its pictures, the design, the figures.
+install(FILES docs/guide.md docs/design.md docs/performance.md docs/sample-check.svg docs/sample-plan.svg
+  docs/sample-tip.svg DESTINATION share/doc/toolaxis/docs)
 install(FILES examples/sample.cls examples/make_sample.py DESTINATION share/doc/toolaxis/examples)
 install(DIRECTORY examples/machines DESTINATION share/doc/toolaxis/examples)
 

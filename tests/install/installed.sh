@@ -27,7 +27,7 @@ mv "$work/first" "$work/prefix" # a prefix moved after installing
 prefix=$work/prefix
 mv "$build" "$hidden"
 for f in bin/toolaxis lib/toolaxis/libtoolaxis.so lib/toolaxis/libtoolaxis_inverse.so share/man/man1/toolaxis.1 \
-         share/bash-completion/completions/toolaxis share/zsh/site-functions/_toolaxis share/doc/toolaxis/README.md \
+         share/bash-completion/completions/toolaxis share/zsh/site-functions/_toolaxis share/doc/toolaxis/README.md share/doc/toolaxis/docs/guide.md \
          share/doc/toolaxis/examples/sample.cls share/doc/toolaxis/examples/machines/trunnion-ac.toml; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
