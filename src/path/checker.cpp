@@ -133,7 +133,7 @@ void checker::take(const record_batch &b, progress_line &progress, long long don
     }
 }
 
-void checker::move(long line, bool from, int count, const double *numbers, const char *fault)
+inline void checker::move(long line, bool from, int count, const double *numbers, const char *fault)
 {
     const bool rapid = rapid_next_ || from;
     rapid_next_ = false;
@@ -176,8 +176,8 @@ void checker::operation(std::string_view arguments)
     }
 }
 
-void checker::note(problem_kind k, long line, const move_answer *answer, jump_cause cause, double turned,
-                   const char *what)
+inline void checker::note(problem_kind k, long line, const move_answer *answer, jump_cause cause, double turned,
+                          const char *what)
 {
     if (counts_[k]++ >= SHOWN_EXAMPLES)
         return;
@@ -240,8 +240,8 @@ void checker::follow(const move_batch &b, std::size_t n, int file, const char *f
     judge(b.line(n), rapid, nullptr, nullptr, b.candidates(n), tip, arc);
 }
 
-void checker::decide(long line, bool rapid, const char *fault, const double *numbers, const vec3 *tip,
-                     const arc_record *arc)
+inline void checker::decide(long line, bool rapid, const char *fault, const double *numbers, const vec3 *tip,
+                            const arc_record *arc)
 {
     chosen_whole_ = nullptr, chosen_over_ = nullptr, deviation_ahead_ = nullptr;
     listed_choice_ = -1;
@@ -283,8 +283,8 @@ void checker::decide(long line, bool rapid, const char *fault, const double *num
     judge(line, rapid, fault, numbers, move, tip, arc);
 }
 
-void checker::judge(long line, bool rapid, const char *fault, const double *numbers, const plan_move &move,
-                    const vec3 *tip, const arc_record *arc)
+inline void checker::judge(long line, bool rapid, const char *fault, const double *numbers, const plan_move &move,
+                           const vec3 *tip, const arc_record *arc)
 {
     const long index = moves_++;
     rapid ? ++rapid_moves_ : ++feed_moves_;
@@ -380,7 +380,7 @@ void checker::judge(long line, bool rapid, const char *fault, const double *numb
     }
 }
 
-void checker::tip_taken(bool rapid, const arc_record *arc, angle_pair chosen, const vec3 &tip)
+inline void checker::tip_taken(bool rapid, const arc_record *arc, angle_pair chosen, const vec3 &tip)
 {
     using codes = record_batch::taken_tips;
     std::uint8_t code = static_cast<std::uint8_t>(listed_choice_ >= 0 ? listed_choice_ : int{codes::OWN});
@@ -392,13 +392,13 @@ void checker::tip_taken(bool rapid, const arc_record *arc, angle_pair chosen, co
     tip_known_ = true, tip_before_ = tip, angles_before_ = chosen;
 }
 
-void checker::tip_lost()
+inline void checker::tip_lost()
 {
     taken_->codes.push_back(record_batch::taken_tips::LOST);
     tip_known_ = false;
 }
 
-jump_cause checker::jump_of(const move_answer &a, bool rapid, long line)
+inline jump_cause checker::jump_of(const move_answer &a, bool rapid, long line)
 {
     const angle_pair smooth = nearest_unlimited(machine_, axis_, pose_);
     const auto apart = [](double x, double y) { return std::fabs(x - y) > BOUND_TOLERANCE; };
@@ -429,8 +429,8 @@ void checker::csv_header()
     csv_.text(place_ ? ",X,Y,Z,status,step,jump,deviation\n" : ",status,step,jump\n");
 }
 
-void checker::csv_row(long line, const double *numbers, const move_answer *a, inverse_status status, const double *step,
-                      jump_cause cause, const tip_follow::move_result *where)
+inline void checker::csv_row(long line, const double *numbers, const move_answer *a, inverse_status status,
+                             const double *step, jump_cause cause, const tip_follow::move_result *where)
 {
     if (!csv_enabled())
         return;
