@@ -62,6 +62,15 @@ finished_peak() { # finished_peak COMMAND...: peak resident kilobytes of the run
   /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true
   tail -1 "$work/peak"
 }
+program_peak() { # program_peak check-nc|verify N: the peak of a run over a program of N blocks
+  pair "$2"
+  if [ "$1" = check-nc ]; then
+    finished_peak "$toolaxis" check -m "$tilting" --threads "$threads" --csv /dev/null "$work/path.nc"
+  else
+    finished_peak "$toolaxis" verify -m "$tilting" --threads "$threads" "$work/path.cls" "$work/path.nc"
+  fi
+}
+least() { echo $(($1 < $2 ? $1 : $2)); }
 # measure SMALL LARGE THREADS MOST: the peak of each command over SMALL
 # and LARGE rows, which may differ by MOST kB. A hundred times as many rows
 # may cost up to 2 MB more, a byte a row: anything kept per row (8 bytes
@@ -69,21 +78,16 @@ finished_peak() { # finished_peak COMMAND...: peak resident kilobytes of the run
 # moves by some 600 kB alone. With several threads a fixed number of
 # batches each is in flight, so SMALL is large enough to fill them; how
 # many are full at the peak moves it by up to 4 MB from run to run on a
-# loaded machine, so 8 MB may part the runs there: 5 bytes a row.
+# loaded machine, so 8 MB may part the runs there: 5 bytes a row. Two
+# suites side by side load a machine more: where the runs part by more,
+# both are measured again and the least of each compared, for memory
+# kept a row grows in every run.
 measure() {
   threads=$3 most=$4
   for command in check-nc verify; do
-    pair "$1"
-    if [ $command = check-nc ]; then
-      small=$(finished_peak "$toolaxis" check -m "$tilting" --threads "$threads" --csv /dev/null "$work/path.nc")
-    else
-      small=$(finished_peak "$toolaxis" verify -m "$tilting" --threads "$threads" "$work/path.cls" "$work/path.nc")
-    fi
-    pair "$2"
-    if [ $command = check-nc ]; then
-      large=$(finished_peak "$toolaxis" check -m "$tilting" --threads "$threads" --csv /dev/null "$work/path.nc")
-    else
-      large=$(finished_peak "$toolaxis" verify -m "$tilting" --threads "$threads" "$work/path.cls" "$work/path.nc")
+    small=$(program_peak $command "$1") large=$(program_peak $command "$2")
+    if [ $((large - small)) -gt "$most" ]; then
+      small=$(least "$small" "$(program_peak $command "$1")") large=$(least "$large" "$(program_peak $command "$2")")
     fi
     echo "$command, $threads threads: peak $small kB over $1 blocks, $large kB over $2 blocks"
     if [ $((large - small)) -gt "$most" ]; then
@@ -92,8 +96,10 @@ measure() {
     fi
   done
   for command in inverse forward check check-tip check-limited check-plan check-plan-tip; do
-    small=$(peak $command "$1")
-    large=$(peak $command "$2")
+    small=$(peak $command "$1") large=$(peak $command "$2")
+    if [ $((large - small)) -gt "$most" ]; then
+      small=$(least "$small" "$(peak $command "$1")") large=$(least "$large" "$(peak $command "$2")")
+    fi
     echo "$command, $threads threads: peak $small kB over $1 rows, $large kB over $2 rows"
     if [ $((large - small)) -gt "$most" ]; then
       echo "memory grows with the input" >&2
