@@ -12,10 +12,20 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/toolaxis-wine.XXXXXX")
 export LANG=C.UTF-8 WINEPREFIX=$prefix WINESERVER=$server WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() { "$server" -k >/dev/null 2>&1; rm -rf "$prefix"; }
 trap cleanup EXIT
-"$wine" wineboot -i >/dev/null 2>&1
-# The prefix is ready once every process wineboot started has ended.
-"$server" -w
-"$server" -p
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$exe" >"$prefix/toolaxis"
 chmod +x "$prefix/toolaxis"
+# The prefix is ready once every process wineboot started has ended. On a
+# loaded machine a prefix has come up unable to start programs (every run
+# exit 53, nothing written): it is made again, a few times at most.
+for attempt in 1 2 3; do
+  "$wine" wineboot -i >/dev/null 2>&1
+  "$server" -w
+  "$prefix/toolaxis" --version 2>/dev/null | grep -q '^toolaxis ' && break
+  echo "under_wine.sh: the Wine prefix does not run the program; making it again" >&2
+  "$server" -k >/dev/null 2>&1
+  rm -rf "${prefix:?}"/* "$prefix"/.[!.]* 2>/dev/null
+  printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$exe" >"$prefix/toolaxis"
+  chmod +x "$prefix/toolaxis"
+done
+"$server" -p
 TOOLAXIS_UNDER_WINE=1 "$suite" "$prefix/toolaxis"
