@@ -26,6 +26,34 @@ bool is_space(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// Without a UTF-8 byte-order mark at its start, as an editor may leave on
+// a program's first line.
+std::string_view past_bom(std::string_view s)
+{
+    return s.substr(0, 3) == "\xEF\xBB\xBF" ? s.substr(3) : s;
+}
+
+// A parameter or an expression where a word's number should be, which the
+// reader does not evaluate: what kind, or null.
+const char *unevaluated(std::string_view s, std::size_t at)
+{
+    if (at < s.size() && (s[at] == '+' || s[at] == '-'))
+        ++at;
+    if (at >= s.size())
+        return nullptr;
+    const char c = s[at];
+    const bool digit_after = at + 1 < s.size() && s[at + 1] >= '0' && s[at + 1] <= '9';
+    if (c == '#')
+        return "# variables are not evaluated";
+    if (c == '[')
+        return "expressions are not evaluated";
+    if ((c == 'Q' || c == 'q') && (digit_after || (at + 1 < s.size() && std::strchr("LRSlrs", s[at + 1]))))
+        return "Q parameters are not evaluated";
+    if ((c == 'R' || c == 'r') && digit_after)
+        return "R parameters are not evaluated";
+    return nullptr;
+}
+
 // A number as NC programs write it: "-12.5", "30.", "+10", ".5"; at `at`,
 // which moves past it. False when none is there or it is not finite.
 bool read_nc_number(std::string_view s, std::size_t &at, double &value)
@@ -202,9 +230,10 @@ bool nc_reader::next(nc_block &b)
 
 void nc_reader::read(std::string_view line, bool too_long, nc_words &w, char (&text)[96]) const
 {
-    w.block = w.fault = w.arc = false;
+    w.block = w.fault = w.arc = w.rapid_block = false;
     w.unit = w.tcp_kept = w.motion = w.incremental = w.tcp = -1;
     w.has = w.relative = 0;
+    line = past_bom(line);
     if (too_long)
         fault(w, text, "line too long, skipped");
     else if (dialect_ == NC_HEIDENHAIN)
@@ -236,7 +265,7 @@ bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
     for (int a = 0; a < 5; ++a)
         if ((w.has >> a) & 1)
             set(a, w.given[a], heidenhain ? (w.relative >> a) & 1 : incremental_);
-    b.motion = true, b.rapid = rapid_, b.arc = heidenhain ? w.arc : arc_, b.tcp = tcp_;
+    b.motion = true, b.rapid = w.rapid_block || rapid_, b.arc = heidenhain ? w.arc : arc_, b.tcp = tcp_;
     std::memcpy(b.axes, axes_, sizeof axes_);
     return true;
 }
@@ -283,12 +312,20 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
             continue;
         }
         const char letter = upper(c);
+        // Fanuc, Siemens and RS274 take spaces between a word's letter and
+        // its number: "X   6.302", "G 0".
+        while (at < s.size() && is_space(s[at]))
+            ++at;
         if (at < s.size() && s[at] == '=')
             ++at;
+        while (at < s.size() && is_space(s[at]))
+            ++at;
+        const int axis = axis_of(letter);
+        if (const char *kind = unevaluated(s, at))
+            return fault(w, text, "%s", kind);
         double value;
         if (!read_nc_number(s, at, value))
             return fault(w, text, "%c without a number", letter);
-        const int axis = axis_of(letter);
         if (axis >= 0) {
             w.given[axis] = value, w.has |= 1u << axis;
             continue;
@@ -307,7 +344,8 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         case 200: w.unit = 1; break;
         case 210: w.unit = 0; break;
         case 434:
-        case 435: w.tcp = 1; break;
+        case 435:
+        case 2340: w.tcp = 1; break; // G234: Haas
         case 490: w.tcp = 0; break;
         // A dwell, a reference return, a preset or machine coordinates:
         // their words are no move of the program's path.
@@ -380,14 +418,32 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
         if (axis >= 0) {
             double value;
             std::size_t n = 0;
+            if (const char *kind = unevaluated(rest, 0))
+                return fault(w, text, "%s", kind);
             if (!read_nc_number(rest, n, value) || n != rest.size())
                 return fault(w, text, "%.*s without a number", static_cast<int>(word.size()), word.data());
             w.given[axis] = value, w.has |= 1u << axis;
             w.relative = static_cast<unsigned char>(relative ? w.relative | 1u << axis : w.relative & ~(1u << axis));
         } else if (letter && foreign(letter)) {
             return fault(w, text, "%c is not an axis of this machine (%c, %c)", letter, letters_[0], letters_[1]);
+        } else if (word == "F" && rest.empty()) {
+            // "F MAX" and "F AUTO", written apart.
+            std::size_t next = end == std::string_view::npos ? s.size() : end;
+            while (next < s.size() && is_space(s[next]))
+                ++next;
+            std::size_t after = next;
+            char second[16];
+            const std::string_view what = letters_at(s, after, second);
+            if (what == "MAX" || what == "AUTO") {
+                // FMAX holds for its own block, the feed after it is the
+                // last one in force; F AUTO is the tool's feed.
+                what == "MAX" ? void(w.rapid_block = true) : void(w.motion = 1);
+                at = after;
+                continue;
+            }
+            w.motion = 1;
         } else if (word == "FMAX") {
-            w.motion = 0;
+            w.rapid_block = true; // its own block only, as the controls do
         } else if (word[0] == 'F') {
             w.motion = 1; // F500, FAUTO, FU, FZ
         } else if (word == "M" && (rest == "128" || rest == "129")) {
@@ -405,8 +461,10 @@ bool scan_nc(std::FILE *in, bool dialect_given, nc_facts &facts)
     std::string_view s;
     bool first = true;
     while (lines.next(s)) {
+        s = past_bom(s);
         const std::string_view text = past_block_number(s);
-        if (text.empty())
+        // Blank lines and comments may stand before a BEGIN PGM.
+        if (text.empty() || text[0] == ';')
             continue;
         if (first && !dialect_given)
             facts.dialect = begins_pgm(text) ? NC_HEIDENHAIN : NC_ISO;
@@ -459,7 +517,7 @@ text_kind input_kind(std::string_view head)
     bool block = false;
     while (!head.empty()) {
         const std::size_t end = head.find('\n');
-        std::string_view s = trimmed(head.substr(0, end));
+        std::string_view s = trimmed(past_bom(head.substr(0, end)));
         head.remove_prefix(end == std::string_view::npos ? head.size() : end + 1);
         char room[16];
         std::size_t at = 0;

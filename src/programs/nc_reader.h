@@ -42,6 +42,7 @@ struct nc_words {
     signed char incremental;     // G90 0, G91 1
     signed char tcp;             // TRAORI, G43.4 1; TRAFOOF, G49 0
     bool arc;                    // a Heidenhain arc
+    bool rapid_block;            // FMAX: rapid for this block alone
     unsigned char has, relative; // per axis: a value given, incremental (IX)
     double given[5];
 };
