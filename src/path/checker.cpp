@@ -214,8 +214,9 @@ void checker::block(long line, bool rapid, int flags, const double *axes, const 
     const double numbers[3] = {tip.i, tip.j, tip.k};
     straight_ = !(flags & NC_ARC) && !tcp;
     written_ = tcp ? nullptr : &xyz;
+    angles_written_ = true;
     judge(line, rapid, nullptr, numbers, {}, &tip, nullptr);
-    straight_ = true, written_ = nullptr;
+    straight_ = true, written_ = nullptr, angles_written_ = false;
 }
 
 void checker::follow(const move_batch &b, std::size_t n, int file, const char *fault)
@@ -415,7 +416,9 @@ inline jump_cause checker::jump_of(const move_answer &a, bool rapid, long line)
     const angle_range first = answer_range(machine_, 0), second = answer_range(machine_, 1);
     const double over = std::fmax(std::fmax(first.lower - smooth.first, smooth.first - first.upper),
                                   std::fmax(second.lower - smooth.second, smooth.second - second.upper));
-    if (over > BOUND_TOLERANCE || (moved && unwound))
+    // A program's own angles that continue the pose before smoothly turn
+    // as the tool axis asks, beyond the travel or not: nothing unwinds.
+    if ((over > BOUND_TOLERANCE && (moved || !angles_written_)) || (moved && unwound))
         return LIMIT_JUMP;
     return moved ? BRANCH_JUMP : AXIS_JUMP;
 }

@@ -222,6 +222,7 @@ private:
     std::size_t entry_ = 0, whole_entry_ = 0;
     int chosen_index_ = -1, whole_index_ = -1;
     const vec3 *written_ = nullptr; // the machine position a program wrote
+    bool angles_written_ = false;   // the pose is a program's, not chosen
     // Of the tip followed after the choice: where the batch taken keeps
     // what it takes, the candidate listed the move took (or -1), and the
     // last move taken with angles since one without.

@@ -34,6 +34,12 @@ for program in jumps.nc jumps.h; do
   grep -q '^hint' "$work/out" && fail "$program: a hint of --plan, which a program has no use for"
 done
 
+# A feed block that tilts A from 80 to 100, beyond its travel, continues
+# the pose before: the tool axis turns that way, nothing unwinds.
+run "beyond the travel on a feed block" 1 -m "$tilting" "$programs/beyond.nc"
+has "beyond" "$work/out" "problems   outside 1, unreachable 0, error 0, jump 1 (pole 0, limit 0, branch 0, axis 1); pole moves 0"
+has "beyond" "$work/out" "  jump        $programs/beyond.nc:5  A 80.000 -> 100.000, C 0.000 -> 0.000 (axis; the tool axis turned 20.000)"
+
 # The table tilts 10 degrees in one block under a tip 30 off its axis: the
 # tip leaves the line by 30 (1 - cos 5) = 0.1142. Under G43.4 the control
 # keeps it on the line: nothing measured; after G49 again.
