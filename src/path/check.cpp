@@ -275,6 +275,7 @@ int run_check(const check_options &given, const std::vector<const char *> &files
                         shown_name(names[n]));
                     return EXIT_USAGE;
                 }
+                check.file_read();
                 continue;
             }
             const int status =
@@ -287,6 +288,7 @@ int run_check(const check_options &given, const std::vector<const char *> &files
                              shown_name(names[n]));
                 return EXIT_USAGE;
             }
+            check.file_read();
         }
         return EXIT_FINE;
     };

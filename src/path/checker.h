@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/claim.h"
@@ -33,6 +34,7 @@ const char *const KIND_NAMES[KINDS] = {"error", "unreachable", "outside", "jump"
 constexpr int SHOWN_EXAMPLES = 3;    // of each kind in the summary
 constexpr int SHOWN_TURNS = 10;      // unwinds and branch changes of a plan
 constexpr double POLE_WITHIN = 1e-7; // degrees: a block's axis on the pole
+constexpr long SHOWN_ERRORS = 10;    // of a file, each with its line
 
 struct problem_example {
     int file;
@@ -73,6 +75,8 @@ public:
             const placement *place, double tolerance, cl_copy *copy);
 
     void file(const char *name, int index) { name_ = name, file_index_ = index; }
+    // The file's errors beyond the first SHOWN_ERRORS, counted by kind.
+    void file_read();
 
     // A batch of records, in order; taken: where what the check takes of
     // each move is written for the tip to follow after, or null.
@@ -197,6 +201,8 @@ private:
     arc_record arc_ = {};
     std::size_t arc_at_ = 0; // in a followed batch's arcs
     const char *name_ = "";
+    long complaints_ = 0, other_errors_ = 0; // of the file read
+    std::vector<std::pair<std::string, long>> more_errors_;
     int file_index_ = 0;
 
     angle_pair pose_;                    // the previous pose of the inverse: the last move's angles, or --from

@@ -71,6 +71,17 @@ has "malformed: every record has its row" "$work/bad.csv" "3,,,,,,,,,error,,"
 [ "$(wc -l <"$work/bad.csv")" = 9 ] || fail "malformed: CSV rows"
 grep -q '^problems   outside 0, unreachable 0, error 7, ' "$work/out" || fail "malformed: error count"
 
+# A file's first ten errors are listed with their lines, the rest counted
+# by kind in one line; every one still counts in the summary.
+{ echo "TOOL PATH/MANY"; for n in $(seq 12); do echo "GOTO/1,2"; done; echo "GOTO/x,1,2"; echo "GOTO/1,y,2"
+  echo "GOTO/1,2,3,4"; echo "GOTO/1,2,3"; } >"$work/many.cls"
+run "a file's errors beyond ten are counted" 1 -m 3 "$work/many.cls"
+[ "$(grep -c "^toolaxis: $work/many.cls:[0-9]*: " "$work/err")" = 10 ] || fail "many errors: ten listed"
+has "many errors" "$work/err" "toolaxis: $work/many.cls:11: GOTO needs 3 or 6 numbers, found 2"
+has "many errors" "$work/err" "toolaxis: $work/many.cls: 5 more errors: 3 GOTO needs 3 or 6 numbers, 2 not a number"
+[ "$(wc -l <"$work/err")" = 11 ] || fail "many errors: eleven lines"
+grep -q '^problems   outside 0, unreachable 0, error 15, ' "$work/out" || fail "many errors: all counted"
+
 # No CL record at all is no toolpath: an error, not "fine".
 run "an empty file" 2 -m 3 "$paths/empty.cls"
 has "empty" "$work/err" "toolaxis: $paths/empty.cls: no CL records"
