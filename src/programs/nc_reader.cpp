@@ -231,8 +231,8 @@ bool nc_reader::next(nc_block &b)
 void nc_reader::read(std::string_view line, bool too_long, nc_words &w, char (&text)[96]) const
 {
     w.block = w.fault = w.arc = w.rapid_block = false;
-    w.unit = w.tcp_kept = w.motion = w.incremental = w.tcp = -1;
-    w.has = w.relative = 0;
+    w.unit = w.tcp_kept = w.motion = w.incremental = w.tcp = w.cycle = -1;
+    w.has = w.relative = w.absolute = 0;
     line = past_bom(line);
     if (too_long)
         fault(w, text, "line too long, skipped");
@@ -248,6 +248,15 @@ bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
         unit(w.unit);
     if (w.tcp_kept >= 0)
         tcp_ = w.tcp_kept;
+    if (w.cycle >= 0)
+        cycle_ = w.cycle;
+    if (w.motion >= 0 && !w.fault)
+        cycle_ = false; // G0 to G3 end a cycle, as G80 does
+    if (!w.fault && w.block && cycle_) {
+        b.motion = false, b.rapid = rapid_, b.arc = false, b.tcp = tcp_;
+        std::snprintf(b.fault, sizeof b.fault, "a hole of a drilling cycle is not read");
+        return true;
+    }
     if (w.fault) {
         b.motion = false, b.rapid = rapid_, b.arc = false, b.tcp = tcp_;
         std::snprintf(b.fault, sizeof b.fault, "%s", fault);
@@ -264,7 +273,7 @@ bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
     const bool heidenhain = dialect_ == NC_HEIDENHAIN;
     for (int a = 0; a < 5; ++a)
         if ((w.has >> a) & 1)
-            set(a, w.given[a], heidenhain ? (w.relative >> a) & 1 : incremental_);
+            set(a, w.given[a], (w.relative >> a) & 1 || (!heidenhain && incremental_ && !((w.absolute >> a) & 1)));
     b.motion = true, b.rapid = w.rapid_block || rapid_, b.arc = heidenhain ? w.arc : arc_, b.tcp = tcp_;
     std::memcpy(b.axes, axes_, sizeof axes_);
     return true;
@@ -297,12 +306,19 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
             return fault(w, text, "'%c' where a word was expected", c >= ' ' && c <= '~' ? c : '?');
         char room[16];
         const std::string_view word = letters_at(s, at, room);
+        if (word == "DEF")
+            return; // Siemens: a variable defined, no move
         if (word.size() > 1) {
             // A keyword of the control's own, as Siemens writes them.
             if (word == "TRAORI")
                 w.tcp = 1;
             else if (word == "TRAFOOF")
                 w.tcp = 0;
+            else if (word == "CYCLE" && s.substr(at, 3) == "800")
+                return fault(w, text, "CYCLE800: tilted planes are not read");
+            else if (word == "CYCLE" && s.substr(at, 1) == "8" && at + 1 < s.size() && s[at + 1] >= '1' &&
+                     s[at + 1] <= '9' && (at + 2 >= s.size() || !is_digit(s[at + 2])))
+                return fault(w, text, "CYCLE8%c: drilling cycles are not read", s[at + 1]);
             while (at < s.size() && !is_space(s[at]) && s[at] != ';' && s[at] != '(')
                 ++at;
             if (at < s.size() && s[at] == '(') {
@@ -321,24 +337,51 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         while (at < s.size() && is_space(s[at]))
             ++at;
         const int axis = axis_of(letter);
+        // Siemens: T="name" names a tool; AC(), DC(), ACP(), ACN() give an
+        // absolute value whatever G90/G91 say, IC() an incremental one.
+        if (letter == 'T' && at < s.size() && s[at] == '"') {
+            const std::size_t close = s.find('"', at + 1);
+            at = close == std::string_view::npos ? s.size() : close + 1;
+            continue;
+        }
+        char mode_room[16];
+        std::size_t mode_at = at;
+        const std::string_view mode = letters_at(s, mode_at, mode_room);
+        const bool in_mode = !mode.empty() && mode_at < s.size() && s[mode_at] == '(';
+        if (in_mode && mode != "AC" && mode != "DC" && mode != "ACP" && mode != "ACN" && mode != "IC")
+            return fault(w, text, "%c=%.*s(...) is not read", letter, static_cast<int>(mode.size()), mode.data());
+        if (in_mode)
+            at = mode_at + 1;
         if (const char *kind = unevaluated(s, at))
             return fault(w, text, "%s", kind);
         double value;
-        if (!read_nc_number(s, at, value))
+        if (!read_nc_number(s, at, value) || (in_mode && (at >= s.size() || s[at++] != ')')))
             return fault(w, text, "%c without a number", letter);
+        if (in_mode && axis >= 0)
+            (mode == "IC" ? w.relative : w.absolute) |= static_cast<unsigned char>(1u << axis);
         if (axis >= 0) {
             w.given[axis] = value, w.has |= 1u << axis;
             continue;
         }
         if (foreign(letter))
             return fault(w, text, "%c is not an axis of this machine (%c, %c)", letter, letters_[0], letters_[1]);
+        if (letter == 'M' && tenths(value) == 980)
+            return fault(w, text, "M98: subprogram calls are not read");
         if (letter != 'G')
             continue; // N, O, F, S, T, M, H, D, I, J, K, R and the like
-        switch (tenths(value)) {
+        const long g = tenths(value);
+        if (g == 680 || g == 682 || g == 531)
+            return fault(w, text, "G%g: tilted planes are not read", value);
+        if (g >= 810 && g <= 890 && g % 10 == 0) {
+            w.cycle = 1; // its holes after it are no moves read either
+            return fault(w, text, "G%ld: drilling cycles are not read", g / 10);
+        }
+        switch (g) {
         case 0: w.motion = 0; break;
         case 10: w.motion = 1; break;
         case 20:
         case 30: w.motion = 2; break;
+        case 800: w.cycle = 0; break;
         case 900: w.incremental = 0; break;
         case 910: w.incremental = 1; break;
         case 200: w.unit = 1; break;
@@ -377,6 +420,30 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
     const bool line = head == "L", arc = head == "C" || head == "CR" || head == "CT";
     if (head == "LP" || head == "CP")
         return fault(w, text, "polar moves (%.*s) are not read", static_cast<int>(head.size()), head.data());
+    // What the reader knows and does not follow is said, never passed over.
+    const std::string_view rest_of_line = trimmed(s.substr(at));
+    if (head == "PLANE" && rest_of_line.substr(0, 5) != "RESET")
+        return fault(w, text, "PLANE: tilted planes are not read");
+    const auto cycle = [&](std::string_view number) {
+        const std::string_view def = rest_of_line.substr(0, 4 + number.size());
+        const std::size_t after = def.size();
+        return def.substr(0, 4) == "DEF " && def.substr(4) == number &&
+               (after == rest_of_line.size() || rest_of_line[after] == '.' || is_space(rest_of_line[after]));
+    };
+    if (head == "CYCL" && cycle("19"))
+        return fault(w, text, "CYCL DEF 19: tilted planes are not read");
+    if (head == "CYCL" && cycle("7"))
+        return fault(w, text, "CYCL DEF 7: datum shifts are not read");
+    if (head == "LN")
+        return fault(w, text, "LN: vector blocks are not read");
+    if (head == "APPR" || head == "DEP")
+        return fault(w, text, "%.*s: approach and departure blocks are not read", static_cast<int>(head.size()),
+                     head.data());
+    if (head == "CALL" && (rest_of_line.substr(0, 3) == "LBL" || rest_of_line.substr(0, 3) == "PGM"))
+        return fault(w, text, "CALL %s: %s are not read", rest_of_line.substr(0, 3) == "LBL" ? "LBL" : "PGM",
+                     rest_of_line.substr(0, 3) == "LBL" ? "label calls" : "program calls");
+    if (head == "LBL" && rest_of_line != "0")
+        return fault(w, text, "LBL: labels are not read");
     if (head == "BEGIN") {
         bool inch;
         if (begins_pgm(s) && pgm_unit(s, inch))
@@ -394,6 +461,7 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
             w.tcp_kept = 0;
         return;
     }
+    bool machine_coordinates = false;
     while (at < s.size()) {
         if (is_space(s[at])) {
             ++at;
@@ -448,11 +516,13 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
             w.motion = 1; // F500, FAUTO, FU, FZ
         } else if (word == "M" && (rest == "128" || rest == "129")) {
             w.tcp_kept = rest == "128";
-        } // R0, RL, RR, DR+, M3 and the like are read past
+        } else if (word == "M" && (rest == "91" || rest == "92")) {
+            machine_coordinates = true; // as ISO's G53: no move of the part's path
+        }                               // R0, RL, RR, DR+, M3 and the like are read past
         at = end == std::string_view::npos ? s.size() : end;
     }
     w.arc = arc;
-    w.block = (line || arc) && w.has;
+    w.block = (line || arc) && w.has && !machine_coordinates;
 }
 
 bool scan_nc(std::FILE *in, bool dialect_given, nc_facts &facts)

@@ -41,9 +41,11 @@ struct nc_words {
     signed char motion;          // G0 0, G1 1, G2/G3 2; FMAX 0, F 1
     signed char incremental;     // G90 0, G91 1
     signed char tcp;             // TRAORI, G43.4 1; TRAFOOF, G49 0
+    signed char cycle;           // G81 to G89 1, kept before their fault; G80 0
     bool arc;                    // a Heidenhain arc
     bool rapid_block;            // FMAX: rapid for this block alone
-    unsigned char has, relative; // per axis: a value given, incremental (IX)
+    unsigned char has, relative; // per axis: a value given, incremental (IX, IC())
+    unsigned char absolute;      // per axis: absolute whatever G91 says (AC())
     double given[5];
 };
 
@@ -87,6 +89,7 @@ private:
     bool arc_ = false;
     bool incremental_ = false;
     bool tcp_ = false;
+    bool cycle_ = false; // a drilling cycle's holes follow
 };
 
 // The machine's rotary letters as a program writes them; false, after
