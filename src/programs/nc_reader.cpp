@@ -169,7 +169,7 @@ int iso_unit(std::string_view s)
 nc_reader::nc_reader(std::FILE *file, const char (&letters)[2], bool inch, const nc_facts &facts)
     : lines_(file ? line_reader(file) : line_reader(std::string_view())), letters_{upper(letters[0]),
                                                                                    upper(letters[1])},
-      inch_(inch), dialect_(facts.dialect)
+      inch_(inch), dialect_(facts.dialect), tape_(facts.tape)
 {
     unit(facts.unit_found ? facts.inch : inch);
 }
@@ -230,7 +230,7 @@ bool nc_reader::next(nc_block &b)
 
 void nc_reader::read(std::string_view line, bool too_long, nc_words &w, char (&text)[96]) const
 {
-    w.block = w.fault = w.arc = w.rapid_block = false;
+    w.block = w.fault = w.arc = w.rapid_block = w.percent = false;
     w.unit = w.tcp_kept = w.motion = w.incremental = w.tcp = w.cycle = -1;
     w.has = w.relative = w.absolute = 0;
     line = past_bom(line);
@@ -244,6 +244,12 @@ void nc_reader::read(std::string_view line, bool too_long, nc_words &w, char (&t
 
 bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
 {
+    // A tape: what stands before its first % line and after its second is
+    // listing text, no part of the program.
+    if (tape_ && (w.percent || percents_ != 1)) {
+        percents_ += w.percent;
+        return false;
+    }
     if (w.unit >= 0)
         unit(w.unit);
     if (w.tcp_kept >= 0)
@@ -284,8 +290,10 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
     s = trimmed(s);
     if (!s.empty() && s[0] == '/')
         s.remove_prefix(1); // block delete: the block is read as present
-    if (!s.empty() && s[0] == '%')
+    if (!s.empty() && s[0] == '%') {
+        w.percent = true;
         return;
+    }
     bool no_motion = false;
     for (std::size_t at = 0; at < s.size();) {
         const char c = s[at];
@@ -525,11 +533,30 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
     w.block = (line || arc) && w.has && !machine_coordinates;
 }
 
+namespace {
+
+// Whether an ISO line starts as a block does: a letter and a number.
+bool starts_as_block(std::string_view s)
+{
+    s = trimmed(s);
+    if (s.empty() || !is_letter(s[0]))
+        return false;
+    std::size_t at = 1;
+    while (at < s.size() && is_space(s[at]))
+        ++at;
+    return at < s.size() && (is_digit(s[at]) || std::strchr("+-.=", s[at]));
+}
+
+} // namespace
+
 bool scan_nc(std::FILE *in, bool dialect_given, nc_facts &facts)
 {
     line_reader lines(in);
     std::string_view s;
     bool first = true;
+    // Whether the program is a tape between % lines, listing text around
+    // it: known at the first % or the first block, whichever comes first.
+    bool tape_known = false;
     while (lines.next(s)) {
         s = past_bom(s);
         const std::string_view text = past_block_number(s);
@@ -542,10 +569,18 @@ bool scan_nc(std::FILE *in, bool dialect_given, nc_facts &facts)
         if (facts.dialect == NC_HEIDENHAIN) {
             if (begins_pgm(text) && pgm_unit(text, facts.inch))
                 return facts.unit_found = true;
-        } else if (const int g = iso_unit(s)) {
-            facts.inch = g == 20;
-            return facts.unit_found = true;
+            continue;
         }
+        if (!tape_known && trimmed(s)[0] == '%')
+            tape_known = facts.tape = true;
+        else if (!tape_known && starts_as_block(s))
+            tape_known = true;
+        if (const int g = tape_known && !facts.unit_found ? iso_unit(s) : 0) {
+            facts.inch = g == 20;
+            facts.unit_found = true;
+        }
+        if (tape_known && facts.unit_found)
+            return true;
     }
     return !lines.failed();
 }

@@ -28,6 +28,7 @@ struct nc_block {
 struct nc_facts {
     nc_dialect dialect = NC_ISO;
     bool unit_found = false, inch = false;
+    bool tape = false; // ISO between % lines, with listing text around them
 };
 
 // What a line says, read without the program's state, so that lines can be
@@ -44,6 +45,7 @@ struct nc_words {
     signed char cycle;           // G81 to G89 1, kept before their fault; G80 0
     bool arc;                    // a Heidenhain arc
     bool rapid_block;            // FMAX: rapid for this block alone
+    bool percent;                // a % line: where a tape starts or ends
     unsigned char has, relative; // per axis: a value given, incremental (IX, IC())
     unsigned char absolute;      // per axis: absolute whatever G91 says (AC())
     double given[5];
@@ -82,6 +84,7 @@ private:
     char letters_[2];
     bool inch_;
     nc_dialect dialect_;
+    bool tape_;
     // What apply() changes, on lines apart from what read() reads.
     alignas(64) double scale_ = 1; // the program's unit to the one worked in
     double axes_[5] = {};          // where the program is; it starts at zero
@@ -90,6 +93,7 @@ private:
     bool incremental_ = false;
     bool tcp_ = false;
     bool cycle_ = false; // a drilling cycle's holes follow
+    int percents_ = 0;   // % lines of a tape passed
 };
 
 // The machine's rotary letters as a program writes them; false, after
