@@ -77,6 +77,7 @@ int nc_inputs(const check_options &options, const std::vector<const char *> &nam
         if (kind == NC_TEXT && read) {
             std::rewind(in);
             programs[n].dialect = options.dialect == DIALECT_HEIDENHAIN ? NC_HEIDENHAIN : NC_ISO;
+            programs[n].spindle = spindle_axis(*options.target);
             read = scan_nc(in, options.dialect != DIALECT_FROM_FILE, programs[n]);
         }
         if (in)

@@ -1,5 +1,6 @@
 #include "programs/nc_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -169,7 +170,7 @@ int iso_unit(std::string_view s)
 nc_reader::nc_reader(std::FILE *file, const char (&letters)[2], bool inch, const nc_facts &facts)
     : lines_(file ? line_reader(file) : line_reader(std::string_view())), letters_{upper(letters[0]),
                                                                                    upper(letters[1])},
-      inch_(inch), dialect_(facts.dialect), tape_(facts.tape)
+      inch_(inch), dialect_(facts.dialect), tape_(facts.tape), spindle_(facts.spindle)
 {
     unit(facts.unit_found ? facts.inch : inch);
 }
@@ -430,6 +431,21 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
         return fault(w, text, "polar moves (%.*s) are not read", static_cast<int>(head.size()), head.data());
     // What the reader knows and does not follow is said, never passed over.
     const std::string_view rest_of_line = trimmed(s.substr(at));
+    if (head == "TOOL" && rest_of_line.substr(0, 4) == "CALL" && spindle_) {
+        // TOOL CALL 5 Z S1000, TOOL CALL "MILL" Y: the axis after the tool.
+        std::string_view words = trimmed(rest_of_line.substr(4));
+        std::size_t end = words.find_first_of(" \t");
+        if (!words.empty() && words[0] == '"') {
+            const std::size_t close = words.find('"', 1);
+            end = close == std::string_view::npos ? words.size() : close + 1;
+        }
+        words = trimmed(words.substr(std::min(end, words.size())));
+        const char axis = words.empty() ? 0 : upper(words[0]);
+        if ((axis == 'X' || axis == 'Y' || axis == 'Z') && (words.size() == 1 || is_space(words[1])) &&
+            axis != spindle_)
+            return fault(w, text, "TOOL CALL along %c: the machine's tool is along %c", axis, spindle_);
+        return;
+    }
     if (head == "PLANE" && rest_of_line.substr(0, 5) != "RESET")
         return fault(w, text, "PLANE: tilted planes are not read");
     const auto cycle = [&](std::string_view number) {
@@ -637,6 +653,18 @@ text_kind input_kind(std::string_view head)
                 (rest.size() < s.size() && !rest.empty() && is_letter(rest[0]));
     }
     return block ? NC_TEXT : CL_TEXT;
+}
+
+char spindle_axis(const machine_record &m)
+{
+    const vec3 &t = m.tool;
+    if (t.i == 0 && t.j == 0 && t.k != 0)
+        return 'Z';
+    if (t.i == 0 && t.k == 0 && t.j != 0)
+        return 'Y';
+    if (t.j == 0 && t.k == 0 && t.i != 0)
+        return 'X';
+    return 0;
 }
 
 bool nc_letters(const machine_record &m, char (&letters)[2], std::FILE *err)

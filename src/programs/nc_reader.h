@@ -29,7 +29,12 @@ struct nc_facts {
     nc_dialect dialect = NC_ISO;
     bool unit_found = false, inch = false;
     bool tape = false; // ISO between % lines, with listing text around them
+    char spindle = 0;  // the machine's spindle axis, X, Y or Z; 0: any
 };
+
+// The axis the machine's tool lies along at the zero pose, as a TOOL CALL
+// names it; 0 when it lies along none.
+char spindle_axis(const machine_record &m);
 
 // What a line says, read without the program's state, so that lines can be
 // read on any thread and then applied in order. Changes of state are -1
@@ -85,6 +90,7 @@ private:
     bool inch_;
     nc_dialect dialect_;
     bool tape_;
+    char spindle_;
     // What apply() changes, on lines apart from what read() reads.
     alignas(64) double scale_ = 1; // the program's unit to the one worked in
     double axes_[5] = {};          // where the program is; it starts at zero

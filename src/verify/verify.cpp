@@ -202,6 +202,7 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
         return fail("cannot open", nc_path);
     nc_facts facts;
     facts.dialect = options.dialect == DIALECT_HEIDENHAIN ? NC_HEIDENHAIN : NC_ISO;
+    facts.spindle = spindle_axis(*options.target);
     if (!scan_nc(in, options.dialect != DIALECT_FROM_FILE, facts))
         return closed(nc_path, in, nc_kept), fail("cannot read", nc_path);
     closed(nc_path, in, nc_kept);

@@ -34,6 +34,11 @@ for program in jumps.nc jumps.h; do
   grep -q '^hint' "$work/out" && fail "$program: a hint of --plan, which a program has no use for"
 done
 
+# A program for a horizontal spindle on a machine whose tool is along Z.
+printf '0 BEGIN PGM H MM\n1 TOOL CALL 2 Y S3000\n2 L X+0 Y+0 Z+0 A+0 C+0 F500\n3 END PGM H MM\n' >"$work/horizontal.h"
+run "a TOOL CALL along another axis than the machine's" 1 -m "$tilting" "$work/horizontal.h"
+has "horizontal" "$work/err" "toolaxis: $work/horizontal.h:2: TOOL CALL along Y: the machine's tool is along Z"
+
 # A feed block that tilts A from 80 to 100, beyond its travel, continues
 # the pose before: the tool axis turns that way, nothing unwinds.
 run "beyond the travel on a feed block" 1 -m "$tilting" "$programs/beyond.nc"

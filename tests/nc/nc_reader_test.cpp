@@ -30,6 +30,7 @@ struct program_case {
     bool inch; // the unit worked in; the programs below give theirs or none
     const char *text;
     std::vector<expected_block> blocks;
+    char spindle = 0; // the machine's, for TOOL CALL; 0: any
 };
 
 // clang-format off
@@ -103,6 +104,11 @@ const program_case PROGRAMS[] = {
       {6, "!CYCL DEF 7: datum shifts are not read"}, {8, "!LN: vector blocks are not read"},
       {9, "!APPR: approach and departure blocks are not read"}, {10, "!CALL LBL: label calls are not read"},
       {11, "!CALL PGM: program calls are not read"}, {12, "!LBL: labels are not read"}, {16, "", {3, 0, 0, 0, 0}}}},
+    {"Heidenhain: TOOL CALL names the spindle axis, which must be the machine's", NC_HEIDENHAIN, false,
+     "0 BEGIN PGM P MM\n1 TOOL CALL 1 Z S5000\n2 L X+1 F100\n3 TOOL CALL \"MILL D10\" Y S3000\n4 TOOL CALL 5 S2000\n"
+     "5 L X+2\n",
+     {{3, "", {1, 0, 0, 0, 0}}, {4, "!TOOL CALL along Y: the machine's tool is along Z"}, {6, "", {2, 0, 0, 0, 0}}},
+     'Z'},
     {"Heidenhain: an L before any F is rapid; INCH worked in mm", NC_HEIDENHAIN, false,
      "0 BEGIN PGM P INCH\n1 L X+1 A+1\n2 L IY+1 F10\n",
      {{2, "r", {25.4, 0, 0, 1, 0}}, {3, "", {25.4, 25.4, 0, 1, 0}}}},
@@ -117,6 +123,7 @@ TEST(nc_reader, blocks_of_each_program)
         nc_facts facts;
         facts.dialect = c.dialect;
         ASSERT_TRUE(scan_nc(f, true, facts)) << c.what;
+        facts.spindle = c.spindle;
         std::rewind(f);
         nc_reader reader(f, letters, c.inch, facts);
         nc_block b;
