@@ -23,6 +23,7 @@ CLI::App *add_check_command(CLI::App &app, check_command &k)
     sub->add_option("--tolerance", k.tolerance,
                     "How far the tip may leave the line between points (default 0.01 mm, 0.0004 inch)");
     sub->add_flag("--tcp", k.tcp, "The control keeps the tip on the line (TCPM): no deviation is measured");
+    add_circle_option(sub, k.circle);
     sub->add_option("--linearize", k.linearize_path,
                     "Write the CL input with moves split where the tip leaves the line");
     sub->add_option("--input", k.input, "What the files are, cl or nc (default: from their content)")
@@ -60,6 +61,7 @@ int run_check_command(const check_command &k)
     options.units = k.units.empty() ? UNITS_FROM_FILE : k.units == "inch" ? UNITS_INCH : UNITS_MM;
     options.tolerance = k.tolerance;
     options.tcp = k.tcp;
+    options.circle = circle_of(k.circle);
     options.linearize_path = k.linearize_path.empty() ? nullptr : k.linearize_path.c_str();
     options.input = k.input.empty() ? INPUT_FROM_CONTENT : k.input == "nc" ? INPUT_NC : INPUT_CL;
     options.dialect = k.dialect.empty() ? DIALECT_FROM_FILE : k.dialect == "iso" ? DIALECT_ISO : DIALECT_HEIDENHAIN;

@@ -8,6 +8,7 @@
 #include "base/platform.h"
 #include "base/rows.h"
 #include "machines/machine_list.h"
+#include "programs/cl_reader.h"
 
 const char *const MACHINE_HELP = "Menu entry 1-9, machine id, or machine file (see: toolaxis machines)";
 const char *const FOLDER_HELP = "Read the machine files of this folder too (may be repeated)";
@@ -30,6 +31,19 @@ void add_geometry_options(CLI::App *sub, command &c, const char *unit)
                     std::string("From the gauge point to the tool tip, in ") + unit + " unit (default 0)");
     sub->add_option("--origin", c.origin_text,
                     "Where the part's zero lies in machine coordinates, X,Y,Z (default: the machine's)");
+}
+
+void add_circle_option(CLI::App *sub, std::string &circle)
+{
+    sub->add_option("--circle", circle,
+                    "How CIRCLE records turn about their axis, cw or ccw (default: cw in the host's CL files, "
+                    "those with a TOOL PATH record, else ccw)")
+        ->check(CLI::IsMember({"cw", "ccw"}));
+}
+
+int circle_of(const std::string &circle)
+{
+    return circle.empty() ? CIRCLE_FROM_FILE : circle == "cw" ? CIRCLE_CW : CIRCLE_CCW;
 }
 
 int usage(const std::string &what)

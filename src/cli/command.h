@@ -40,6 +40,8 @@ extern const char *const FOLDER_HELP;
 void add_machine_options(CLI::App *sub, command &c);
 void add_threads_option(CLI::App *sub, command &c);
 void add_geometry_options(CLI::App *sub, command &c, const char *unit);
+void add_circle_option(CLI::App *sub, std::string &circle);
+int circle_of(const std::string &circle); // CIRCLE_FROM_FILE, CIRCLE_CW, CIRCLE_CCW
 
 // Says what is wrong, and returns the usage status.
 int usage(const std::string &what);
@@ -67,7 +69,7 @@ struct check_command {
     command c;
     double max_step = 5;
     bool plan = false;
-    std::string csv_path, plot_path, units, linearize_path, input, dialect;
+    std::string csv_path, plot_path, units, linearize_path, input, dialect, circle;
     double tolerance = NAN;
     bool tcp = false;
 };
@@ -78,7 +80,7 @@ struct verify_command {
     command c;
     double tolerance = NAN, angle_tolerance = 0.01;
     bool tcp = false;
-    std::string dialect;
+    std::string dialect, circle;
 };
 CLI::App *add_verify_command(CLI::App &app, verify_command &v);
 int run_verify_command(const verify_command &v);

@@ -17,6 +17,7 @@ CLI::App *add_verify_command(CLI::App &app, verify_command &v)
     sub->add_option("--dialect", v.dialect, "The program's dialect, iso or heidenhain (default: from the file)")
         ->check(CLI::IsMember({"iso", "heidenhain"}));
     sub->add_flag("--tcp", v.tcp, "The whole program runs with TCPM: X Y Z are the tip");
+    add_circle_option(sub, v.circle);
     add_threads_option(sub, c);
     sub->add_option("files", c.arguments, "CLFILE NCFILE (one of them may be -, standard input)")
         ->expected(2)
@@ -40,6 +41,7 @@ int run_verify_command(const verify_command &v)
     options.tolerance = v.tolerance, options.angle_tolerance = v.angle_tolerance;
     options.dialect = v.dialect.empty() ? DIALECT_FROM_FILE : v.dialect == "iso" ? DIALECT_ISO : DIALECT_HEIDENHAIN;
     options.tcp = v.tcp;
+    options.circle = circle_of(v.circle);
     options.threads = s.threads;
     options.batch_lines = s.batch_size;
     return run_verify(options, c.arguments[0].c_str(), c.arguments[1].c_str(), stdout, stderr);

@@ -30,6 +30,7 @@ struct check_options {
     bool origin_given = false;
     vec3 origin = {};                     // instead of the machine's, in the unit worked in
     int units = 0;                        // UNITS_FROM_FILE, UNITS_MM, UNITS_INCH
+    int circle = 0;                       // CIRCLE_FROM_FILE, CIRCLE_CW, CIRCLE_CCW
     double tolerance = NAN;               // NaN: 0.01 mm or 0.0004 inch
     bool tcp = false;                     // the control keeps the tip on the line
     const char *linearize_path = nullptr; // null: no copy with moves split

@@ -168,11 +168,14 @@ int read_cl_file(checker &check, progress_line &progress, long long &done, std::
     head.clear();
     read_ahead taking(check, progress, done, circles, options, options.target, planning);
     record_batch *filling = &taking.filling();
+    circle_sense sense(circles ? options.circle : CIRCLE_CCW);
     cl_chunks::result cut;
     while ((cut = chunks.next(filling->piece)) == cl_chunks::PIECE) {
         filling->bytes = chunks.bytes_read();
+        filling->clockwise = sense.of(filling->piece);
         filling = &taking.hand_on();
     }
+    filling->clockwise = sense.of(filling->piece);
     long found = 0; // records of a CL file, read here
     long long bytes = chunks.bytes_read();
     if (cut == cl_chunks::GIVEN_UP) {
@@ -182,6 +185,7 @@ int read_cl_file(checker &check, progress_line &progress, long long &done, std::
         cl_record record;
         while (reader.next(record)) {
             found += is_cl_record(record);
+            filling->clockwise = sense.of(record);
             filling->add_raw(record);
             if (filling->full()) {
                 filling->bytes = before + reader.bytes_read();

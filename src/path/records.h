@@ -37,6 +37,7 @@ struct alignas(64) record_batch {
     std::vector<std::string> texts; // faults and operations' arguments, in order
     long long bytes = 0;            // of the file read, at the batch's end
     bool circles = false;           // CIRCLE records are read: the tip is followed
+    bool clockwise = false;         // they turn clockwise about their axis
     std::size_t size = SIZE;        // records a batch holds
 
     // A piece of the file whose records parse() reads, on any thread; the

@@ -212,3 +212,21 @@ cl_record kept_records::operator[](std::size_t n) const
     r.arguments = std::string_view(text).substr(k.arguments, k.arguments_size);
     return r;
 }
+
+bool circle_sense::of(std::string_view piece)
+{
+    if (known_)
+        return clockwise_;
+    cl_reader reader(piece);
+    cl_record r;
+    while (!known_ && reader.next(r))
+        of(r);
+    return clockwise_;
+}
+
+bool circle_sense::of(const cl_record &r)
+{
+    if (!known_ && (r.kind == OPERATION_START || r.kind == MOTION_RECORD || r.kind == CIRCLE_RECORD))
+        clockwise_ = r.kind == OPERATION_START, known_ = true;
+    return clockwise_;
+}

@@ -44,6 +44,23 @@ private:
     std::string joined_; // a continued record; keeps its room from record to record
 };
 
+// The sense of a CL file's CIRCLE records. The host's files (a TOOL PATH/
+// record before the first motion or CIRCLE record) turn clockwise about
+// the record's axis, a negative turn by the right-hand rule, as its posts
+// write them; others counter-clockwise; or as --circle says.
+enum { CIRCLE_FROM_FILE, CIRCLE_CW, CIRCLE_CCW };
+class circle_sense {
+public:
+    explicit circle_sense(int given) : clockwise_(given == CIRCLE_CW), known_(given != CIRCLE_FROM_FILE) {}
+    // The sense, from what the file has shown so far: a piece of it, in
+    // order, or a record read.
+    bool of(std::string_view piece);
+    bool of(const cl_record &r);
+
+private:
+    bool clockwise_, known_;
+};
+
 // A record's numbers, up to `room` kept: 3 (a position) or 6 (with the
 // tool axis) of a motion record. Returns the count, or -1 with the fault.
 int read_motion(std::string_view arguments, double *numbers, int room, row_fault &fault);

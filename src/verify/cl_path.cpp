@@ -107,6 +107,7 @@ struct alignas(64) cl_source::batch {
     bool has_before;
     std::string said;
     bool last = false;
+    bool clockwise = false; // its CIRCLE records turn clockwise about their axis
 
     void clear()
     {
@@ -129,6 +130,8 @@ struct alignas(64) cl_source::batch {
         row_fault fault;
         if (r.kind == CIRCLE_RECORD) {
             e.count = r.cut_short ? -1 : read_motion(r.arguments, e.numbers, 7, fault);
+            if (clockwise && e.count >= 7) // the counter-clockwise turn about the axis reversed
+                e.numbers[3] = -e.numbers[3], e.numbers[4] = -e.numbers[4], e.numbers[5] = -e.numbers[5];
         } else if (r.kind == MOTION_RECORD && (e.count = read_move(r, e.numbers, fault)) < 0) {
             e.fault = static_cast<int>(faults.size());
             faults.emplace_back(fault.text);
@@ -143,8 +146,9 @@ struct alignas(64) cl_source::batch {
     }
 };
 
-cl_source::cl_source(std::FILE *in, const char *name, std::FILE *err, int threads, std::size_t piece)
-    : in_(in), name_(name), err_(err), chunks_(in, {}, piece ? piece : cl_chunks::USUAL, piece ? 64 : LONGEST_LINE)
+cl_source::cl_source(std::FILE *in, const char *name, std::FILE *err, int threads, std::size_t piece, int circle)
+    : in_(in), name_(name), err_(err), chunks_(in, {}, piece ? piece : cl_chunks::USUAL, piece ? 64 : LONGEST_LINE),
+      sense_(circle)
 {
     // On one thread the taking reads; on two a thread reads ahead; from
     // three a third of them take records apart beside it.
@@ -173,6 +177,7 @@ bool cl_source::feed()
     b.clear();
     if (!rest_) {
         const cl_chunks::result cut = chunks_.next(b.piece);
+        b.clockwise = sense_.of(b.piece);
         if (cut != cl_chunks::GIVEN_UP) {
             b.last = ended_ = cut == cl_chunks::END;
             work_->hand();
@@ -187,6 +192,7 @@ bool cl_source::feed()
             b.last = ended_ = true;
             break;
         } else {
+            b.clockwise = sense_.of(r);
             b.add_raw(r);
         }
     work_->hand();

@@ -62,7 +62,8 @@ vec3 on_arc(const arc_frame &f, double phi);
 class cl_source {
 public:
     // piece: the bytes a piece holds, 0 for the usual.
-    cl_source(std::FILE *in, const char *name, std::FILE *err, int threads, std::size_t piece);
+    // circle: CIRCLE_FROM_FILE, CIRCLE_CW, CIRCLE_CCW.
+    cl_source(std::FILE *in, const char *name, std::FILE *err, int threads, std::size_t piece, int circle);
     ~cl_source();
     cl_source(const cl_source &) = delete;
     cl_source &operator=(const cl_source &) = delete;
@@ -93,6 +94,7 @@ private:
     std::FILE *err_;
     // What the reading thread keeps: the pieces, or the records past them.
     alignas(64) cl_chunks chunks_;
+    circle_sense sense_;
     cl_reader *rest_ = nullptr;
     std::size_t fed_ = 0;
     bool ended_ = false;

@@ -230,7 +230,7 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
     nc_reader program(letters, inch, facts);
     line_reader lines(nc_in);
     {
-        cl_source cl(cl_in, shown_name(cl_path), err, threads, options.batch_lines);
+        cl_source cl(cl_in, shown_name(cl_path), err, threads, options.batch_lines, options.circle);
         follower path(cl, tolerance, options.angle_tolerance);
         block_run run{m, place, options.tcp, program, path, shown_name(nc_path), err};
         {

@@ -19,6 +19,7 @@ struct verify_options {
     double angle_tolerance = 0.01; // degrees
     int dialect = 0;               // DIALECT_FROM_FILE, DIALECT_ISO, DIALECT_HEIDENHAIN
     bool tcp = false;              // the whole program runs with TCPM
+    int circle = 0;                // CIRCLE_FROM_FILE, CIRCLE_CW, CIRCLE_CCW
     int threads = 1;               // at work, the caller's among them
     std::size_t batch_lines = 0;   // lines a batch of the program holds; 0: the usual
 };

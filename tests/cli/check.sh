@@ -398,6 +398,22 @@ has "arc X" "$work/out" "X used     -58.310 .. 58.310 of its travel -50 .. 150"
 has "arc outside" "$work/out" "linear     outside 2 (X 1, Y 2, Z 0)"
 has "arc listed" "$work/out" "  outside     $paths/arc.cls:4  Y 50.000, 10.000 beyond its travel"
 has "arc: no deviation" "$work/arc.csv" "4,-50,0,0,0,0,1,0,0,-50,0,0,outside,0,,"
+# That file has a TOOL PATH record before its first move: the host's, whose
+# arcs turn clockwise about the record's axis, as its axes above are
+# written. Read counter-clockwise, both arcs go round below their centre;
+# a file without TOOL PATH is read so, unless told otherwise; the sense is
+# known where the file is read in pieces of a record, after a PARTNO.
+run "host arcs told counter-clockwise" 1 -m "$tilting" --circle ccw "$paths/arc.cls"
+has "ccw X" "$work/out" "X used     -50.000 .. 50.000 of its travel -50 .. 150"
+has "ccw Y" "$work/out" "Y used     -58.310 .. 0.000 of its travel -40 .. 40"
+sed 1d "$paths/arc.cls" >"$work/plain_arc.cls"
+run "arcs of a CL file without TOOL PATH" 1 -m "$tilting" "$work/plain_arc.cls"
+has "plain Y" "$work/out" "Y used     -58.310 .. 0.000 of its travel -40 .. 40"
+run "arcs of a CL file without TOOL PATH, told clockwise" 1 -m "$tilting" --circle cw "$work/plain_arc.cls"
+has "plain cw Y" "$work/out" "Y used     -30.000 .. 58.310 of its travel -40 .. 40"
+{ echo "PARTNO/ARC"; cat "$paths/arc.cls"; } >"$work/partno_arc.cls"
+TOOLAXIS_BATCH_SIZE=1 run "host arcs in pieces of a record" 1 -m "$tilting" --threads 3 "$work/partno_arc.cls"
+has "pieces Y" "$work/out" "Y used     -30.000 .. 58.310 of its travel -40 .. 40"
 
 # On a table machine the two branches put the part on opposite sides: the
 # nearest choice from A 30, C 180 puts X at -100, beyond -50; the plan

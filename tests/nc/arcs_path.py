@@ -20,10 +20,11 @@ for r in range(6):
     first, second = [0.2, 0.1, 0.97], [0.1, 0.3 - 0.05 * r, 0.95]
     cl += [goto([0, y, 10], first), goto([10, y, 10]), goto([20, y, 10]), "RAPID", goto([20, y, 30]),
            goto([30, y + 5, 10], second), goto([40, y + 5, 10]),
-           "CIRCLE/40,%d,10,0,0,1,10,0.01,0.5,10,0" % (y + 15), goto([40, y + 25, 10]), goto([30, y + 25, 10])]
+           "CIRCLE/40,%d,10,0,0,-1,10,0.01,0.5,10,0" % (y + 15), goto([40, y + 25, 10]), goto([30, y + 25, 10])]
     dense += [goto([0, y, 10], first), goto([5, y, 10]), goto([10, y, 10]), goto([15, y, 10]), goto([20, y, 10]),
               "RAPID", goto([20, y, 30]), goto([30, y + 5, 10], second), goto([35, y + 5, 10]), goto([40, y + 5, 10])]
-    # The half circle about (40, y + 15), counterclockwise about +Z from (40, y + 5).
+    # The half circle about (40, y + 15), counterclockwise about +Z from (40, y + 5): the host's
+    # CL files (with a TOOL PATH record) turn clockwise about the record's axis, here -Z.
     for d in range(1, 7):
         phi = math.pi * d / 6
         dense.append(goto([40 + 10 * math.sin(phi), y + 15 - 10 * math.cos(phi), 10]))

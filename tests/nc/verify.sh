@@ -158,5 +158,10 @@ for setting in "1 0" "3 1" "3 2"; do
   has "$name" "checked    96 feed blocks; 42 of 42 CL feed moves reached"
   has "$name" "verdict    the program follows the toolpath"
 done
+# The same CL file's arcs told counter-clockwise go round the other side:
+# the program's points on them are off the path.
+"$toolaxis" verify -m "$ac" --circle ccw "$work/arcs.cls" "$work/arcs.nc" >"$work/out" 2>"$work/err"
+[ $? = 1 ] || fail "arcs told counter-clockwise: status, wanted 1"
+grep -q -E '^faults     off the path [1-9]' "$work/out" || fail "arcs told counter-clockwise: no block off the path"
 
 [ "$failures" = 0 ] && echo "all verify cases pass" || { echo "$failures failing"; exit 1; }
