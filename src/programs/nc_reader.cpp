@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
@@ -233,7 +234,8 @@ void nc_reader::read(std::string_view line, bool too_long, nc_words &w, char (&t
 {
     w.block = w.fault = w.arc = w.rapid_block = w.percent = false;
     w.unit = w.tcp_kept = w.motion = w.incremental = w.tcp = w.cycle = -1;
-    w.has = w.relative = w.absolute = 0;
+    w.has = w.relative = w.absolute = w.polar_has = 0;
+    w.polar = NOT_POLAR;
     line = past_bom(line);
     if (too_long)
         fault(w, text, "line too long, skipped");
@@ -275,15 +277,40 @@ bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
         incremental_ = w.incremental;
     if (w.tcp >= 0)
         tcp_ = w.tcp;
+    if (w.polar == POLE) {
+        // CC X Y, or CC alone: the position the program is at.
+        pole_[0] = axes_[0], pole_[1] = axes_[1];
+        for (int a = 0; a < 2; ++a)
+            if ((w.has >> a) & 1)
+                pole_[a] = (w.relative >> a) & 1 ? axes_[a] + w.given[a] * scale_ : w.given[a] * scale_;
+    }
     if (!w.block)
         return false;
     const bool heidenhain = dialect_ == NC_HEIDENHAIN;
+    const double before[2] = {axes_[0], axes_[1]};
     for (int a = 0; a < 5; ++a)
         if ((w.has >> a) & 1)
             set(a, w.given[a], (w.relative >> a) & 1 || (!heidenhain && incremental_ && !((w.absolute >> a) & 1)));
+    if (w.polar == POLAR_LINE || w.polar == POLAR_ARC)
+        polar_move(w, before);
     b.motion = true, b.rapid = w.rapid_block || rapid_, b.arc = heidenhain ? w.arc : arc_, b.tcp = tcp_;
     std::memcpy(b.axes, axes_, sizeof axes_);
     return true;
+}
+
+// Where an LP or CP block ends: from the radius and angle it gives, each
+// kept from where the program was about the pole when not given; CP keeps
+// the radius, its angle the end of its arc.
+void nc_reader::polar_move(const nc_words &w, const double (&before)[2])
+{
+    const double dx = before[0] - pole_[0], dy = before[1] - pole_[1];
+    double radius = std::hypot(dx, dy), angle = std::atan2(dy, dx) * (180 / std::numbers::pi);
+    if (w.polar_has & POLAR_RADIUS && w.polar == POLAR_LINE)
+        radius = w.polar_has & (POLAR_RADIUS << 2) ? radius + w.radius * scale_ : w.radius * scale_;
+    if (w.polar_has & POLAR_ANGLE)
+        angle = w.polar_has & (POLAR_ANGLE << 2) ? angle + w.angle : w.angle;
+    const sin_cos t = sin_cos_degrees(angle);
+    axes_[0] = pole_[0] + radius * t.c, axes_[1] = pole_[1] + radius * t.s;
 }
 
 void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
@@ -426,9 +453,14 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
     const std::string_view head = letters_at(s, at, room);
     if (at < s.size() && !is_space(s[at]))
         return; // "L+", "FN0:", numbers: not a block this reads
-    const bool line = head == "L", arc = head == "C" || head == "CR" || head == "CT";
-    if (head == "LP" || head == "CP")
-        return fault(w, text, "polar moves (%.*s) are not read", static_cast<int>(head.size()), head.data());
+    // LP and CP move in polar coordinates about the pole CC sets, in the
+    // XY plane: the plane of a spindle along Z.
+    const bool polar = head == "LP" || head == "CP", pole = head == "CC";
+    if ((polar || pole) && spindle_ && spindle_ != 'Z')
+        return fault(w, text, "polar moves about a spindle along %c are not read", spindle_);
+    const bool line = head == "L" || head == "LP", arc = head == "C" || head == "CR" || head == "CT" || head == "CP";
+    if (polar || pole)
+        w.polar = pole ? POLE : head == "LP" ? POLAR_LINE : POLAR_ARC;
     // What the reader knows and does not follow is said, never passed over.
     const std::string_view rest_of_line = trimmed(s.substr(at));
     if (head == "TOOL" && rest_of_line.substr(0, 4) == "CALL" && spindle_) {
@@ -495,7 +527,23 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
         const std::string_view word = letters_at(s, at, room);
         const std::size_t end = s.find_first_of(" \t", at);
         const std::string_view rest = s.substr(at, end == std::string_view::npos ? s.size() - at : end - at);
-        if (word.empty() || !(line || arc)) {
+        if (!word.empty() && polar && (word == "PR" || word == "IPR" || word == "PA" || word == "IPA")) {
+            double value;
+            std::size_t n = 0;
+            if (const char *kind = unevaluated(rest, 0))
+                return fault(w, text, "%s", kind);
+            if (!read_nc_number(rest, n, value) || n != rest.size())
+                return fault(w, text, "%.*s without a number", static_cast<int>(word.size()), word.data());
+            const bool radius = word.back() == 'R';
+            (radius ? w.radius : w.angle) = value;
+            const unsigned bit = radius ? POLAR_RADIUS : POLAR_ANGLE;
+            w.polar_has |= static_cast<unsigned char>(bit);
+            if (word[0] == 'I')
+                w.polar_has |= static_cast<unsigned char>(bit << 2);
+            at = end == std::string_view::npos ? s.size() : end;
+            continue;
+        }
+        if (word.empty() || !(line || arc || pole)) {
             // Only M128 and M129 of the words of other blocks matter.
             if (word == "M" && (rest == "128" || rest == "129"))
                 w.tcp_kept = rest == "128";
@@ -546,7 +594,7 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
         at = end == std::string_view::npos ? s.size() : end;
     }
     w.arc = arc;
-    w.block = (line || arc) && w.has && !machine_coordinates;
+    w.block = (line || arc) && (w.has || w.polar_has) && !machine_coordinates && !pole;
 }
 
 namespace {

@@ -39,6 +39,9 @@ char spindle_axis(const machine_record &m);
 // What a line says, read without the program's state, so that lines can be
 // read on any thread and then applied in order. Changes of state are -1
 // where the line makes none.
+enum { NOT_POLAR, POLE, POLAR_LINE, POLAR_ARC };
+enum { POLAR_RADIUS = 1, POLAR_ANGLE = 2 };
+
 struct nc_words {
     bool block;                  // a block to apply; else the line moves nothing
     bool fault;                  // a fault block, whose text read() gives apart
@@ -51,6 +54,9 @@ struct nc_words {
     bool arc;                    // a Heidenhain arc
     bool rapid_block;            // FMAX: rapid for this block alone
     bool percent;                // a % line: where a tape starts or ends
+    unsigned char polar;         // NOT_POLAR, POLE (CC), POLAR_LINE (LP), POLAR_ARC (CP)
+    unsigned char polar_has;     // POLAR_RADIUS, POLAR_ANGLE given; shifted by 2: incremental
+    double radius, angle;        // PR, PA: in the program's unit, degrees
     unsigned char has, relative; // per axis: a value given, incremental (IX, IC())
     unsigned char absolute;      // per axis: absolute whatever G91 says (AC())
     double given[5];
@@ -84,6 +90,7 @@ private:
     bool foreign(char letter) const; // a rotary letter of another machine
     void set(int axis, double value, bool incremental);
     void unit(bool inch) { scale_ = inch == inch_ ? 1 : inch ? MM_PER_INCH : 1 / MM_PER_INCH; }
+    void polar_move(const nc_words &w, const double (&before)[2]);
 
     line_reader lines_;
     char letters_[2];
@@ -98,8 +105,9 @@ private:
     bool arc_ = false;
     bool incremental_ = false;
     bool tcp_ = false;
-    bool cycle_ = false; // a drilling cycle's holes follow
-    int percents_ = 0;   // % lines of a tape passed
+    bool cycle_ = false;  // a drilling cycle's holes follow
+    int percents_ = 0;    // % lines of a tape passed
+    double pole_[2] = {}; // CC: X, Y in the unit worked in
 };
 
 // The machine's rotary letters as a program writes them; false, after

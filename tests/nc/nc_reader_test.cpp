@@ -63,7 +63,8 @@ const program_case PROGRAMS[] = {
      "G1 X1 B5\nG1 X\n:100\nG1 X2 (never closed\nX3\n",
      {{1, "!B is not an axis of this machine (A, C)"}, {2, "!X without a number"},
       {3, "!':' where a word was expected"}, {4, "", {2, 0, 0, 0, 0}}, {5, "", {3, 0, 0, 0, 0}}}},
-    {"Heidenhain: L blocks, FMAX for its block and F modal, incremental words, arcs, TCPM", NC_HEIDENHAIN, false,
+    {"Heidenhain: L blocks, FMAX for its block and F modal, incremental words, arcs, TCPM, a polar move", NC_HEIDENHAIN,
+     false,
      "0 BEGIN PGM P MM\n1 TOOL CALL 1 Z S5000\n2 L X+10 Y-5.5 Z+100 A+30 C+90 R0 FMAX M3\n3 L IX+5 IC-100 F500\n"
      "4 CC X+0 Y+0\n5 C X+5 Y+0 DR+\n6 L Z+50 FMAX\n7 L Z+10\n8 L X+1 F AUTO\n9 L M128\n10 L X+2\n"
      "11 FUNCTION RESET TCPM\n12 L X+3 ; L X+9\n13 FUNCTION TCPM F TCP AXIS POS PATHCTRL AXIS\n14 L X+4 M129\n"
@@ -71,7 +72,7 @@ const program_case PROGRAMS[] = {
      {{3, "r", {10, -5.5, 100, 30, 90}}, {4, "", {15, -5.5, 100, 30, -10}}, {6, "a", {5, 0, 100, 30, -10}},
       {7, "r", {5, 0, 50, 30, -10}}, {8, "", {5, 0, 10, 30, -10}}, {9, "", {1, 0, 10, 30, -10}},
       {11, "t", {2, 0, 10, 30, -10}}, {13, "", {3, 0, 10, 30, -10}}, {15, "", {4, 0, 10, 30, -10}},
-      {17, "!polar moves (LP) are not read"}, {18, "!B is not an axis of this machine (A, C)"}}},
+      {17, "", {4.330127018922193, 2.5, 10, 30, -10}}, {18, "!B is not an axis of this machine (A, C)"}}},
     {"ISO: spaces between a word's letter and its number, a byte-order mark, Haas's G234", NC_ISO, false,
      "\xEF\xBB\xBFG1 X   6.302 Y -11.560\nG 0 Z 5\nG234 H1 G1 X1\nG49 X2\n",
      {{1, "", {6.302, -11.56, 0, 0, 0}}, {2, "r", {6.302, -11.56, 5, 0, 0}}, {3, "t", {1, -11.56, 5, 0, 0}},
@@ -109,6 +110,13 @@ const program_case PROGRAMS[] = {
      "5 L X+2\n",
      {{3, "", {1, 0, 0, 0, 0}}, {4, "!TOOL CALL along Y: the machine's tool is along Z"}, {6, "", {2, 0, 0, 0, 0}}},
      'Z'},
+    {"Heidenhain: polar moves about the pole CC sets, their radius and angle kept where not given", NC_HEIDENHAIN,
+     false,
+     "0 BEGIN PGM P MM\n1 L X+10 Y+0 Z+0 F100\n2 CC X+0 Y+0\n3 LP PR+20 PA+90\n4 CP IPA+90 DR+\n"
+     "5 CP PA+0 IZ-5 DR-\n6 CC\n7 LP IPR+5 IPA+0\n8 LP PR+10 PA+30 C+45\n9 CC IX+10 IY+0\n10 LP PA+180\n",
+     {{2, "", {10, 0, 0, 0, 0}}, {4, "", {0, 20, 0, 0, 0}}, {5, "a", {-20, 0, 0, 0, 0}}, {6, "a", {20, 0, -5, 0, 0}},
+      {8, "", {25, 0, -5, 0, 0}}, {9, "", {20 + 8.660254037844386, 5, -5, 0, 45}},
+      {11, "", {20 + 8.660254037844386, 5, -5, 0, 45}}}},
     {"Heidenhain: an L before any F is rapid; INCH worked in mm", NC_HEIDENHAIN, false,
      "0 BEGIN PGM P INCH\n1 L X+1 A+1\n2 L IY+1 F10\n",
      {{2, "r", {25.4, 0, 0, 1, 0}}, {3, "", {25.4, 25.4, 0, 1, 0}}}},
