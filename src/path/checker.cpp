@@ -233,21 +233,30 @@ void checker::block(long line, bool rapid, int flags, const double *axes, const 
         judge(line, rapid, fault, nullptr, {}, nullptr, nullptr);
         return;
     }
-    const angle_pair angles = {axes[3], axes[4]};
+    angle_pair angles = {axes[3], axes[4]};
     const vec3 xyz = {axes[0], axes[1], axes[2]};
     const bool tcp = (flags & NC_TCP) || options_.tcp;
+    // A block that gives its tool axis (G43.5, LN) and no angles takes
+    // those the inverse chooses nearest the pose before.
+    const bool given = flags & NC_AXIS, chosen = given && !(flags & NC_ANGLES);
+    const vec3 written = {axes[5], axes[6], axes[7]};
+    if (chosen)
+        full_ = inverse(machine_, written, pose_, nullptr), angles = full_.chosen;
+    axis_ = chosen  ? full_.direction
+            : given ? times(written, 1 / std::sqrt(dot(written, written)))
+                    : forward(machine_, angles);
     const vec3 tip = tcp ? xyz : tip_of(machine_, *place_, xyz, angles);
-    axis_ = forward(machine_, angles);
     const bool pole = std::isfinite(axis_.i) && arc_to_pole(axis_, axis_, pole_) < POLE_WITHIN;
-    full_.status = !std::isfinite(axis_.i)        ? INVERSE_ERROR
-                   : !in_travel(machine_, angles) ? INVERSE_OUTSIDE
-                   : pole                         ? INVERSE_POLE
-                                                  : INVERSE_OK;
+    if (!chosen)
+        full_.status = !std::isfinite(axis_.i)        ? INVERSE_ERROR
+                       : !in_travel(machine_, angles) ? INVERSE_OUTSIDE
+                       : pole                         ? INVERSE_POLE
+                                                      : INVERSE_OK;
     full_.direction = axis_, full_.chosen = angles;
     const double numbers[3] = {tip.i, tip.j, tip.k};
     straight_ = !(flags & NC_ARC) && !tcp;
     written_ = tcp ? nullptr : &xyz;
-    angles_written_ = true;
+    angles_written_ = !chosen;
     judge(line, rapid, nullptr, numbers, {}, &tip, nullptr);
     straight_ = true, written_ = nullptr, angles_written_ = false;
 }

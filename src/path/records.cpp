@@ -65,9 +65,12 @@ void record_batch::add(const nc_block &b)
     entry e;
     e.line = b.line, e.kind = NC_BLOCK, e.from = b.rapid;
     if (b.motion) {
-        e.count = (b.tcp ? NC_TCP : 0) | (b.arc ? NC_ARC : 0);
+        e.count = (b.tcp ? NC_TCP : 0) | (b.arc ? NC_ARC : 0) | (b.has_axis ? NC_AXIS : 0) |
+                  (b.angles_written ? NC_ANGLES : 0);
         for (int a = 0; a < 5; ++a)
             e.numbers[a] = b.axes[a];
+        for (int a = 0; a < 3; ++a)
+            e.numbers[5 + a] = b.axis[a];
     } else {
         e.count = -1;
         texts.emplace_back(b.fault);

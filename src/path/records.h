@@ -13,7 +13,8 @@
 #include "programs/cl_reader.h"
 #include "programs/nc_reader.h"
 
-enum { NC_TCP = 1, NC_ARC = 2 };
+// NC_AXIS: the block gives its tool axis (numbers 5 to 7); NC_ANGLES: and its angles.
+enum { NC_TCP = 1, NC_ARC = 2, NC_AXIS = 4, NC_ANGLES = 8 };
 
 // A motion record's numbers, 3 or 6; or -1 with the fault.
 int read_move(const cl_record &r, double *numbers, row_fault &fault);
@@ -30,8 +31,8 @@ struct alignas(64) record_batch {
         int count; // of a move: numbers read, or -1 with its fault in texts;
                    // of a record cut short: whether it has a name;
                    // of a circle: 7, or -1 with its fault;
-                   // of an NC block: NC_TCP | NC_ARC, or -1 with its fault
-        double numbers[7];
+                   // of an NC block: NC_ flags, or -1 with its fault
+        double numbers[8];
     };
     std::vector<entry> entries;
     std::vector<std::string> texts; // faults and operations' arguments, in order

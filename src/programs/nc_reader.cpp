@@ -234,7 +234,7 @@ void nc_reader::read(std::string_view line, bool too_long, nc_words &w, char (&t
 {
     w.block = w.fault = w.arc = w.rapid_block = w.percent = false;
     w.unit = w.tcp_kept = w.motion = w.incremental = w.tcp = w.cycle = -1;
-    w.has = w.relative = w.absolute = w.polar_has = 0;
+    w.has = w.relative = w.absolute = w.polar_has = w.vector_has = 0;
     w.polar = NOT_POLAR;
     line = past_bom(line);
     if (too_long)
@@ -276,7 +276,7 @@ bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
     if (w.incremental >= 0)
         incremental_ = w.incremental;
     if (w.tcp >= 0)
-        tcp_ = w.tcp;
+        tcp_ = w.tcp, tcp_vector_ = w.tcp == 2;
     if (w.polar == POLE) {
         // CC X Y, or CC alone: the position the program is at.
         pole_[0] = axes_[0], pole_[1] = axes_[1];
@@ -287,6 +287,11 @@ bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
     if (!w.block)
         return false;
     const bool heidenhain = dialect_ == NC_HEIDENHAIN;
+    if (w.polar == VECTOR_LINE && !tcp_) { // its T is then the tool's compensation, no pose
+        b.motion = false, b.rapid = rapid_, b.arc = false, b.tcp = tcp_;
+        std::snprintf(b.fault, sizeof b.fault, "LN without TCPM (M128) is not read");
+        return true;
+    }
     const double before[2] = {axes_[0], axes_[1]};
     for (int a = 0; a < 5; ++a)
         if ((w.has >> a) & 1)
@@ -294,6 +299,18 @@ bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
     if (w.polar == POLAR_LINE || w.polar == POLAR_ARC)
         polar_move(w, before);
     b.motion = true, b.rapid = w.rapid_block || rapid_, b.arc = heidenhain ? w.arc : arc_, b.tcp = tcp_;
+    // The tool axis a block gives: LN's T, or G43.5's I J K on a block that
+    // is no arc (whose I J K are its centre: the axis before holds).
+    const bool vector = heidenhain ? w.polar == VECTOR_LINE : tcp_vector_;
+    if (vector && w.vector_has && (heidenhain || !arc_)) {
+        for (int a = 0; a < 3; ++a)
+            if ((w.vector_has >> a) & 1)
+                vector_[a] = w.vector[a];
+        vector_known_ = true;
+    }
+    b.has_axis = vector && vector_known_;
+    b.angles_written = ((w.has >> 3) & 3) != 0;
+    std::memcpy(b.axis, vector_, sizeof vector_);
     std::memcpy(b.axes, axes_, sizeof axes_);
     return true;
 }
@@ -403,6 +420,10 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
             return fault(w, text, "%c is not an axis of this machine (%c, %c)", letter, letters_[0], letters_[1]);
         if (letter == 'M' && tenths(value) == 980)
             return fault(w, text, "M98: subprogram calls are not read");
+        if (letter >= 'I' && letter <= 'K') { // G43.5's tool axis, or an arc's centre
+            w.vector[letter - 'I'] = value, w.vector_has |= static_cast<unsigned char>(1u << (letter - 'I'));
+            continue;
+        }
         if (letter != 'G')
             continue; // N, O, F, S, T, M, H, D, I, J, K, R and the like
         const long g = tenths(value);
@@ -423,8 +444,8 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         case 200: w.unit = 1; break;
         case 210: w.unit = 0; break;
         case 434:
-        case 435:
         case 2340: w.tcp = 1; break; // G234: Haas
+        case 435: w.tcp = 2; break;  // its I J K the tool axis
         case 490: w.tcp = 0; break;
         // A dwell, a reference return, a preset or machine coordinates:
         // their words are no move of the program's path.
@@ -458,7 +479,9 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
     const bool polar = head == "LP" || head == "CP", pole = head == "CC";
     if ((polar || pole) && spindle_ && spindle_ != 'Z')
         return fault(w, text, "polar moves about a spindle along %c are not read", spindle_);
-    const bool line = head == "L" || head == "LP", arc = head == "C" || head == "CR" || head == "CT" || head == "CP";
+    const bool vector_line = head == "LN"; // head's room is the loop's below
+    const bool line = head == "L" || head == "LP" || vector_line,
+               arc = head == "C" || head == "CR" || head == "CT" || head == "CP";
     if (polar || pole)
         w.polar = pole ? POLE : head == "LP" ? POLAR_LINE : POLAR_ARC;
     // What the reader knows and does not follow is said, never passed over.
@@ -490,8 +513,8 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
         return fault(w, text, "CYCL DEF 19: tilted planes are not read");
     if (head == "CYCL" && cycle("7"))
         return fault(w, text, "CYCL DEF 7: datum shifts are not read");
-    if (head == "LN")
-        return fault(w, text, "LN: vector blocks are not read");
+    if (vector_line)
+        w.polar = VECTOR_LINE;
     if (head == "APPR" || head == "DEP")
         return fault(w, text, "%.*s: approach and departure blocks are not read", static_cast<int>(head.size()),
                      head.data());
@@ -540,6 +563,18 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
             w.polar_has |= static_cast<unsigned char>(bit);
             if (word[0] == 'I')
                 w.polar_has |= static_cast<unsigned char>(bit << 2);
+            at = end == std::string_view::npos ? s.size() : end;
+            continue;
+        }
+        if (vector_line && word.size() == 2 && (word[0] == 'T' || word[0] == 'N') && word[1] >= 'X' && word[1] <= 'Z') {
+            double value;
+            std::size_t n = 0;
+            if (const char *kind = unevaluated(rest, 0))
+                return fault(w, text, "%s", kind);
+            if (!read_nc_number(rest, n, value) || n != rest.size())
+                return fault(w, text, "%.*s without a number", static_cast<int>(word.size()), word.data());
+            if (word[0] == 'T') // the tool axis; N, the surface's normal, moves nothing
+                w.vector[word[1] - 'X'] = value, w.vector_has |= static_cast<unsigned char>(1u << (word[1] - 'X'));
             at = end == std::string_view::npos ? s.size() : end;
             continue;
         }
@@ -594,7 +629,7 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
         at = end == std::string_view::npos ? s.size() : end;
     }
     w.arc = arc;
-    w.block = (line || arc) && (w.has || w.polar_has) && !machine_coordinates && !pole;
+    w.block = (line || arc) && (w.has || w.polar_has || w.vector_has) && !machine_coordinates && !pole;
 }
 
 namespace {

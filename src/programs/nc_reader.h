@@ -21,6 +21,10 @@ struct nc_block {
     bool arc;       // G2/G3, C/CR/CT: taken to its end point
     bool tcp;       // TCPM on: X Y Z are the tip in part coordinates
     double axes[5]; // X, Y, Z and the machine's two rotary axes
+    // G43.5 I J K, LN T: the tool axis in part coordinates, with the
+    // angles the block writes, or none (the inverse's nearest, then).
+    bool has_axis, angles_written;
+    double axis[3];
     char fault[96];
 };
 
@@ -39,24 +43,26 @@ char spindle_axis(const machine_record &m);
 // What a line says, read without the program's state, so that lines can be
 // read on any thread and then applied in order. Changes of state are -1
 // where the line makes none.
-enum { NOT_POLAR, POLE, POLAR_LINE, POLAR_ARC };
+enum { NOT_POLAR, POLE, POLAR_LINE, POLAR_ARC, VECTOR_LINE }; // VECTOR_LINE: LN
 enum { POLAR_RADIUS = 1, POLAR_ANGLE = 2 };
 
 struct nc_words {
-    bool block;                  // a block to apply; else the line moves nothing
-    bool fault;                  // a fault block, whose text read() gives apart
-    signed char unit;            // the unit the line sets, 1 inch; kept before a fault
-    signed char tcp_kept;        // TCPM as set before a fault (M128, FUNCTION TCPM)
-    signed char motion;          // G0 0, G1 1, G2/G3 2; FMAX 0, F 1
-    signed char incremental;     // G90 0, G91 1
-    signed char tcp;             // TRAORI, G43.4 1; TRAFOOF, G49 0
-    signed char cycle;           // G81 to G89 1, kept before their fault; G80 0
-    bool arc;                    // a Heidenhain arc
-    bool rapid_block;            // FMAX: rapid for this block alone
-    bool percent;                // a % line: where a tape starts or ends
-    unsigned char polar;         // NOT_POLAR, POLE (CC), POLAR_LINE (LP), POLAR_ARC (CP)
-    unsigned char polar_has;     // POLAR_RADIUS, POLAR_ANGLE given; shifted by 2: incremental
-    double radius, angle;        // PR, PA: in the program's unit, degrees
+    bool block;               // a block to apply; else the line moves nothing
+    bool fault;               // a fault block, whose text read() gives apart
+    signed char unit;         // the unit the line sets, 1 inch; kept before a fault
+    signed char tcp_kept;     // TCPM as set before a fault (M128, FUNCTION TCPM)
+    signed char motion;       // G0 0, G1 1, G2/G3 2; FMAX 0, F 1
+    signed char incremental;  // G90 0, G91 1
+    signed char tcp;          // TRAORI, G43.4 1, G43.5 2; TRAFOOF, G49 0
+    signed char cycle;        // G81 to G89 1, kept before their fault; G80 0
+    bool arc;                 // a Heidenhain arc
+    bool rapid_block;         // FMAX: rapid for this block alone
+    bool percent;             // a % line: where a tape starts or ends
+    unsigned char polar;      // NOT_POLAR, POLE (CC), POLAR_LINE (LP), POLAR_ARC (CP)
+    unsigned char polar_has;  // POLAR_RADIUS, POLAR_ANGLE given; shifted by 2: incremental
+    double radius, angle;     // PR, PA: in the program's unit, degrees
+    unsigned char vector_has; // I, J, K (G43.5) or TX, TY, TZ (LN) given, a bit each
+    double vector[3];
     unsigned char has, relative; // per axis: a value given, incremental (IX, IC())
     unsigned char absolute;      // per axis: absolute whatever G91 says (AC())
     double given[5];
@@ -105,9 +111,12 @@ private:
     bool arc_ = false;
     bool incremental_ = false;
     bool tcp_ = false;
-    bool cycle_ = false;  // a drilling cycle's holes follow
-    int percents_ = 0;    // % lines of a tape passed
-    double pole_[2] = {}; // CC: X, Y in the unit worked in
+    bool cycle_ = false;      // a drilling cycle's holes follow
+    int percents_ = 0;        // % lines of a tape passed
+    double pole_[2] = {};     // CC: X, Y in the unit worked in
+    bool tcp_vector_ = false; // G43.5: I J K give the tool axis
+    bool vector_known_ = false;
+    double vector_[3] = {0, 0, 1}; // the tool axis last given
 };
 
 // The machine's rotary letters as a program writes them; false, after

@@ -34,6 +34,8 @@ struct block_batch {
         int fault; // in faults, or -1 for a motion block
         bool rapid, tcp;
         double at[5];
+        bool has_axis; // G43.5, LN: the tool axis given, in part coordinates
+        double axis[3];
     };
     // Where a feed block puts the tip and the tool axis: beside the blocks,
     // so that each cache line goes from one core to one other.
@@ -89,8 +91,9 @@ struct alignas(64) block_run {
             if (!r.program.apply(b.words[n], fault < 0 ? "" : b.faults[static_cast<std::size_t>(fault)].c_str(), k))
                 continue;
             // A fault block is its line's fault, whose text read() kept.
-            block_batch::block c = {b.lines[n].number, k.motion ? -1 : fault, k.rapid, k.tcp, {}};
+            block_batch::block c = {b.lines[n].number, k.motion ? -1 : fault, k.rapid, k.tcp, {}, k.has_axis, {}};
             std::memcpy(c.at, k.axes, sizeof k.axes);
+            std::memcpy(c.axis, k.axis, sizeof k.axis);
             b.blocks.push_back(c);
         }
     }
@@ -106,7 +109,9 @@ struct alignas(64) block_run {
                 continue;
             const angle_pair angles = {k.at[3], k.at[4]};
             const vec3 xyz = {k.at[0], k.at[1], k.at[2]};
-            b.places[n] = {k.tcp || r.tcp ? xyz : tip_of(r.m, r.where, xyz, angles), forward(r.m, angles)};
+            const vec3 given = {k.axis[0], k.axis[1], k.axis[2]};
+            b.places[n] = {k.tcp || r.tcp ? xyz : tip_of(r.m, r.where, xyz, angles),
+                           k.has_axis ? times(given, 1 / std::sqrt(dot(given, given))) : forward(r.m, angles)};
         }
     }
 

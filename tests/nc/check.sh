@@ -34,6 +34,17 @@ for program in jumps.nc jumps.h; do
   grep -q '^hint' "$work/out" && fail "$program: a hint of --plan, which a program has no use for"
 done
 
+# Under G43.5 a block's I J K are its tool axis; without angles written the
+# machine takes the inverse's nearest, which the model of the machine turns
+# back into that axis; an arc's I J K are its centre, the axis before holds.
+run "G43.5: the tool axis from I J K" 1 -m 3 --csv "$work/vector.csv" "$programs/vector.nc"
+has "vector" "$work/out" "A used     -30.000 .. 0.000 of its travel -120 .. 10"
+python3 "$here/../cli/model.py" 3 "$work/vector.csv" >/dev/null || fail "vector: the angles do not give the axes back"
+grep -q '^7,15,10,10,0.3000000009[0-9]*,-0.40000000[0-9]*,0.8660254028[0-9]*,' "$work/vector.csv" \
+  || fail "vector: the arc keeps the axis before"
+grep -q '^8,20,10,10,-0.50000000[0-9]*,0,0.8660254028[0-9]*,-30,90,' "$work/vector.csv" \
+  || fail "vector: the angles written are the block's"
+
 # A program for a horizontal spindle on a machine whose tool is along Z.
 printf '0 BEGIN PGM H MM\n1 TOOL CALL 2 Y S3000\n2 L X+0 Y+0 Z+0 A+0 C+0 F500\n3 END PGM H MM\n' >"$work/horizontal.h"
 run "a TOOL CALL along another axis than the machine's" 1 -m "$tilting" "$work/horizontal.h"

@@ -102,7 +102,7 @@ const program_case PROGRAMS[] = {
      "7 LN X+1 Y+0 Z+0 TX+0 TY+0 TZ+1\n8 APPR LT X+0 Y+0 LEN10 RL F100\n9 CALL LBL 1 REP 2\n10 CALL PGM SUB\n"
      "11 LBL 1\n12 LBL 0\n13 L Z+100 R0 FMAX M91\n14 L X+2 M92\n15 L X+3\n",
      {{2, "", {1, 0, 0, 0, 0}}, {3, "!PLANE: tilted planes are not read"}, {5, "!CYCL DEF 19: tilted planes are not read"},
-      {6, "!CYCL DEF 7: datum shifts are not read"}, {8, "!LN: vector blocks are not read"},
+      {6, "!CYCL DEF 7: datum shifts are not read"}, {8, "!LN without TCPM (M128) is not read"},
       {9, "!APPR: approach and departure blocks are not read"}, {10, "!CALL LBL: label calls are not read"},
       {11, "!CALL PGM: program calls are not read"}, {12, "!LBL: labels are not read"}, {16, "", {3, 0, 0, 0, 0}}}},
     {"Heidenhain: TOOL CALL names the spindle axis, which must be the machine's", NC_HEIDENHAIN, false,
@@ -152,6 +152,55 @@ TEST(nc_reader, blocks_of_each_program)
                 EXPECT_NEAR(b.axes[a], e.axes[a], 1e-12) << c.what << ", line " << e.line << ", axis " << a;
         }
         EXPECT_EQ(n, c.blocks.size()) << c.what;
+        std::fclose(f);
+    }
+}
+
+// The tool axis a block gives, with or without its angles: G43.5's I J K
+// (not an arc's centre), Heidenhain's LN T under TCPM.
+TEST(nc_reader, tool_axis_of_vector_blocks)
+{
+    struct vector_case {
+        nc_dialect dialect;
+        const char *text;
+        long line;
+        bool has_axis, angles_written;
+        double axis[3];
+    };
+    const vector_case cases[] = {
+        {NC_ISO, "G43.5 H1 G1 X0 I0 J0.6 K0.8\n", 1, true, false, {0, 0.6, 0.8}},
+        {NC_ISO, "G43.5 H1 G1 X0 I0 J0.6 K0.8\nG2 X5 I2.5 J0\n", 2, true, false, {0, 0.6, 0.8}},
+        {NC_ISO, "G43.5 H1 G1 X0 I0.6 J0 K0.8\nX1 A10 J0.1\n", 2, true, true, {0.6, 0.1, 0.8}},
+        {NC_ISO, "G43.4 H1 G1 X0 I0 J0.6 K0.8\n", 1, false, false, {0, 0, 1}},
+        {NC_HEIDENHAIN,
+         "0 BEGIN PGM P MM\n1 L M128\n2 LN X+1 Y+0 Z+0 NX+0 NY+0 NZ+1 TX+0.6 TY+0 TZ+0.8 F100\n",
+         3,
+         true,
+         false,
+         {0.6, 0, 0.8}},
+    };
+    const char letters[2] = {'A', 'C'};
+    for (const vector_case &c : cases) {
+        std::FILE *f = text_file(c.text);
+        nc_facts facts;
+        facts.dialect = c.dialect;
+        ASSERT_TRUE(scan_nc(f, true, facts)) << c.text;
+        std::rewind(f);
+        nc_reader reader(f, letters, false, facts);
+        nc_block b;
+        bool found = false;
+        while (reader.next(b))
+            if (b.line == c.line) {
+                found = true;
+                ASSERT_TRUE(b.motion) << c.text << ": " << b.fault;
+                EXPECT_EQ(b.has_axis, c.has_axis) << c.text;
+                if (!c.has_axis)
+                    continue;
+                EXPECT_EQ(b.angles_written, c.angles_written) << c.text;
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_EQ(b.axis[a], c.axis[a]) << c.text << ", component " << a;
+            }
+        EXPECT_TRUE(found) << c.text;
         std::fclose(f);
     }
 }
