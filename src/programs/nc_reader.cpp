@@ -235,6 +235,7 @@ void nc_reader::read(std::string_view line, bool too_long, nc_words &w, char (&t
     w.block = w.fault = w.arc = w.rapid_block = w.percent = false;
     w.unit = w.tcp_kept = w.motion = w.incremental = w.tcp = w.cycle = -1;
     w.has = w.relative = w.absolute = w.polar_has = w.vector_has = 0;
+    w.frame = -1, w.orient = false;
     w.polar = NOT_POLAR;
     line = past_bom(line);
     if (too_long)
@@ -277,6 +278,12 @@ bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
         incremental_ = w.incremental;
     if (w.tcp >= 0)
         tcp_ = w.tcp, tcp_vector_ = w.tcp == 2;
+    if (w.frame == 1)
+        tilt(w);
+    else if (w.frame == 0)
+        tilted_ = oriented_ = false;
+    if (w.orient)
+        oriented_ = tilted_;
     if (w.polar == POLE) {
         // CC X Y, or CC alone: the position the program is at.
         pole_[0] = axes_[0], pole_[1] = axes_[1];
@@ -312,6 +319,19 @@ bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
     b.angles_written = ((w.has >> 3) & 3) != 0;
     std::memcpy(b.axis, vector_, sizeof vector_);
     std::memcpy(b.axes, axes_, sizeof axes_);
+    // In a tilted plane X Y Z are the tip in it, the control placing the
+    // machine as under TCPM; once G53.1 has turned the tool onto the
+    // plane's Z, that is the tool axis.
+    if (tilted_) {
+        for (int r = 0; r < 3; ++r)
+            b.axes[r] = origin_[r] + frame_[r][0] * axes_[0] + frame_[r][1] * axes_[1] + frame_[r][2] * axes_[2];
+        b.tcp = true;
+    }
+    if (oriented_) {
+        b.has_axis = true;
+        for (int r = 0; r < 3; ++r)
+            b.axis[r] = frame_[r][2];
+    }
     return true;
 }
 
@@ -328,6 +348,27 @@ void nc_reader::polar_move(const nc_words &w, const double (&before)[2])
         angle = w.polar_has & (POLAR_ANGLE << 2) ? angle + w.angle : w.angle;
     const sin_cos t = sin_cos_degrees(angle);
     axes_[0] = pole_[0] + radius * t.c, axes_[1] = pole_[1] + radius * t.s;
+}
+
+// G68.2 X Y Z I J K: a plane whose origin is X Y Z, its axes turned by the
+// Euler angles I about Z, J about the new X, K about the new Z.
+void nc_reader::tilt(const nc_words &w)
+{
+    for (int a = 0; a < 3; ++a)
+        origin_[a] = (w.has >> a) & 1 ? w.given[a] * scale_ : 0;
+    double turned[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const int about[3] = {2, 0, 2};
+    for (int n = 0; n < 3; ++n) {
+        const sin_cos t = sin_cos_degrees((w.vector_has >> n) & 1 ? w.vector[n] : 0);
+        const int u = (about[n] + 1) % 3, v = (about[n] + 2) % 3;
+        // Each turn about the frame's own axis: on the right.
+        for (int r = 0; r < 3; ++r) {
+            const double p = turned[r][u], q = turned[r][v];
+            turned[r][u] = p * t.c + q * t.s, turned[r][v] = q * t.c - p * t.s;
+        }
+    }
+    std::memcpy(frame_, turned, sizeof frame_);
+    tilted_ = true, oriented_ = false;
 }
 
 void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
@@ -427,8 +468,14 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         if (letter != 'G')
             continue; // N, O, F, S, T, M, H, D, I, J, K, R and the like
         const long g = tenths(value);
-        if (g == 680 || g == 682 || g == 531)
-            return fault(w, text, "G%g: tilted planes are not read", value);
+        if (g == 680)
+            return fault(w, text, "G68: rotated planes are not read");
+        if (g == 682)
+            w.frame = 1, no_motion = true; // its X Y Z I J K define the plane
+        else if (g == 531)
+            w.orient = true;
+        else if (g == 690)
+            w.frame = 0;
         if (g >= 810 && g <= 890 && g % 10 == 0) {
             w.cycle = 1; // its holes after it are no moves read either
             return fault(w, text, "G%ld: drilling cycles are not read", g / 10);

@@ -63,6 +63,8 @@ struct nc_words {
     double radius, angle;     // PR, PA: in the program's unit, degrees
     unsigned char vector_has; // I, J, K (G43.5) or TX, TY, TZ (LN) given, a bit each
     double vector[3];
+    signed char frame;           // G68.2 1, G69 0
+    bool orient;                 // G53.1
     unsigned char has, relative; // per axis: a value given, incremental (IX, IC())
     unsigned char absolute;      // per axis: absolute whatever G91 says (AC())
     double given[5];
@@ -97,6 +99,7 @@ private:
     void set(int axis, double value, bool incremental);
     void unit(bool inch) { scale_ = inch == inch_ ? 1 : inch ? MM_PER_INCH : 1 / MM_PER_INCH; }
     void polar_move(const nc_words &w, const double (&before)[2]);
+    void tilt(const nc_words &w);
 
     line_reader lines_;
     char letters_[2];
@@ -116,7 +119,10 @@ private:
     double pole_[2] = {};     // CC: X, Y in the unit worked in
     bool tcp_vector_ = false; // G43.5: I J K give the tool axis
     bool vector_known_ = false;
-    double vector_[3] = {0, 0, 1}; // the tool axis last given
+    double vector_[3] = {0, 0, 1};           // the tool axis last given
+    bool tilted_ = false, oriented_ = false; // G68.2; and G53.1 since
+    double origin_[3] = {};                  // of the tilted plane, in the unit worked in
+    double frame_[3][3] = {};                // its axes, as columns
 };
 
 // The machine's rotary letters as a program writes them; false, after

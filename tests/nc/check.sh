@@ -40,10 +40,22 @@ done
 run "G43.5: the tool axis from I J K" 1 -m 3 --csv "$work/vector.csv" "$programs/vector.nc"
 has "vector" "$work/out" "A used     -30.000 .. 0.000 of its travel -120 .. 10"
 python3 "$here/../cli/model.py" 3 "$work/vector.csv" >/dev/null || fail "vector: the angles do not give the axes back"
-grep -q '^7,15,10,10,0.3000000009[0-9]*,-0.40000000[0-9]*,0.8660254028[0-9]*,' "$work/vector.csv" \
-  || fail "vector: the arc keeps the axis before"
-grep -q '^8,20,10,10,-0.50000000[0-9]*,0,0.8660254028[0-9]*,-30,90,' "$work/vector.csv" \
+run "G43.5, three decimals" 1 -m 3 --digits 3 --csv "$work/vector.csv" "$programs/vector.nc"
+grep -q '^7,15.000,10.000,10.000,0.300,-0.400,0.866,' "$work/vector.csv" || fail "vector: the arc keeps the axis before"
+grep -q '^8,20.000,10.000,10.000,-0.500,0.000,0.866,-30.000,90.000,' "$work/vector.csv" \
   || fail "vector: the angles written are the block's"
+
+# G68.2 turns the plane 30 degrees about X about (10, 0, 0), G53.1 the tool
+# onto its Z: X0 Y0 Z20 in it is the tip at (10, -20 sin 30, 20 cos 30) =
+# (10, -10, 17.3205), the tool axis (0, -0.5, 0.866), A -30 and C -180 the
+# nearest pose that gives it; G69 back in the part's coordinates.
+run "a tilted plane" 1 -m 3 --csv "$work/tilted.csv" "$programs/tilted.nc"
+python3 "$here/../cli/model.py" 3 "$work/tilted.csv" >/dev/null || fail "tilted: the angles do not give the axes back"
+run "a tilted plane, three decimals" 1 -m 3 --digits 3 --csv "$work/tilted.csv" "$programs/tilted.nc"
+has "tilted: the tip and axis in the plane" "$work/tilted.csv" \
+  "7,10.000,-10.000,17.321,0.000,-0.500,0.866,-30.000,-180.000,-10.000,10.000,17.321,ok,180.000,pole,"
+grep -q '^8,15.000,-10.000,17.321,0.000,-0.500,0.866,-30.000,-180.000,' "$work/tilted.csv" || fail "tilted: X in the plane"
+grep -q '^10,0.000,0.000,50.000,0.000,0.000,1.000,0.000,0.000,' "$work/tilted.csv" || fail "tilted: G69 back"
 
 # A program for a horizontal spindle on a machine whose tool is along Z.
 printf '0 BEGIN PGM H MM\n1 TOOL CALL 2 Y S3000\n2 L X+0 Y+0 Z+0 A+0 C+0 F500\n3 END PGM H MM\n' >"$work/horizontal.h"
