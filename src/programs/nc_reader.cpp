@@ -278,7 +278,7 @@ bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
         incremental_ = w.incremental;
     if (w.tcp >= 0)
         tcp_ = w.tcp, tcp_vector_ = w.tcp == 2;
-    if (w.frame == 1)
+    if (w.frame >= 1)
         tilt(w);
     else if (w.frame == 0)
         tilted_ = oriented_ = false;
@@ -351,13 +351,15 @@ void nc_reader::polar_move(const nc_words &w, const double (&before)[2])
 }
 
 // G68.2 X Y Z I J K: a plane whose origin is X Y Z, its axes turned by the
-// Euler angles I about Z, J about the new X, K about the new Z.
+// Euler angles I about Z, J about the new X, K about the new Z; Heidenhain's
+// PLANE SPATIAL turns about the fixed X, Y, Z: about Z, the new Y, the new X.
 void nc_reader::tilt(const nc_words &w)
 {
     for (int a = 0; a < 3; ++a)
         origin_[a] = (w.has >> a) & 1 ? w.given[a] * scale_ : 0;
     double turned[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    const int about[3] = {2, 0, 2};
+    const int zxz[3] = {2, 0, 2}, zyx[3] = {2, 1, 0};
+    const int *about = w.frame == 2 ? zyx : zxz;
     for (int n = 0; n < 3; ++n) {
         const sin_cos t = sin_cos_degrees((w.vector_has >> n) & 1 ? w.vector[n] : 0);
         const int u = (about[n] + 1) % 3, v = (about[n] + 2) % 3;
@@ -369,6 +371,49 @@ void nc_reader::tilt(const nc_words &w)
     }
     std::memcpy(frame_, turned, sizeof frame_);
     tilted_ = true, oriented_ = false;
+}
+
+// PLANE SPATIAL SPA SPB SPC and PLANE EULER EULPR EULNU EULROT, the plane
+// turned about the datum; MOVE or TURN turn the tool onto its Z, STAY
+// leaves the rotaries to the blocks after; PLANE RESET.
+void nc_reader::plane(std::string_view s, nc_words &w, char (&text)[96]) const
+{
+    char room[16];
+    std::size_t at = 0;
+    const std::string_view kind = letters_at(s, at, room);
+    if (kind == "RESET") {
+        w.frame = 0;
+        return;
+    }
+    const bool spatial = kind == "SPATIAL";
+    if (!spatial && kind != "EULER")
+        return fault(w, text, "PLANE %.*s is not read", static_cast<int>(kind.size()), kind.data());
+    // The angles in the order of the turns: SPC, SPB, SPA; EULPR, EULNU, EULROT.
+    const char *const names[3] = {spatial ? "SPC" : "EULPR", spatial ? "SPB" : "EULNU", spatial ? "SPA" : "EULROT"};
+    w.frame = spatial ? 2 : 1;
+    while (at < s.size()) {
+        if (is_space(s[at])) {
+            ++at;
+            continue;
+        }
+        const std::string_view word = letters_at(s, at, room);
+        const std::size_t end = std::min(s.find_first_of(" \t", at), s.size());
+        const std::string_view rest = s.substr(at, end - at);
+        at = end;
+        if (word == "MOVE" || word == "TURN")
+            w.orient = true;
+        for (int n = 0; n < 3; ++n)
+            if (word == names[n]) {
+                std::size_t used = 0;
+                if (const char *kind_of = unevaluated(rest, 0))
+                    return fault(w, text, "%s", kind_of);
+                if (!read_nc_number(rest, used, w.vector[n]) || used != rest.size())
+                    return fault(w, text, "%s without a number", names[n]);
+                w.vector_has |= static_cast<unsigned char>(1u << n);
+            }
+        if (word.empty() && rest.empty())
+            ++at;
+    }
 }
 
 void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
@@ -548,8 +593,8 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
             return fault(w, text, "TOOL CALL along %c: the machine's tool is along %c", axis, spindle_);
         return;
     }
-    if (head == "PLANE" && rest_of_line.substr(0, 5) != "RESET")
-        return fault(w, text, "PLANE: tilted planes are not read");
+    if (head == "PLANE")
+        return plane(rest_of_line, w, text);
     const auto cycle = [&](std::string_view number) {
         const std::string_view def = rest_of_line.substr(0, 4 + number.size());
         const std::size_t after = def.size();

@@ -63,8 +63,8 @@ struct nc_words {
     double radius, angle;     // PR, PA: in the program's unit, degrees
     unsigned char vector_has; // I, J, K (G43.5) or TX, TY, TZ (LN) given, a bit each
     double vector[3];
-    signed char frame;           // G68.2 1, G69 0
-    bool orient;                 // G53.1
+    signed char frame;           // G68.2, PLANE EULER 1; PLANE SPATIAL 2; G69, PLANE RESET 0
+    bool orient;                 // G53.1, PLANE ... MOVE or TURN
     unsigned char has, relative; // per axis: a value given, incremental (IX, IC())
     unsigned char absolute;      // per axis: absolute whatever G91 says (AC())
     double given[5];
@@ -100,6 +100,7 @@ private:
     void unit(bool inch) { scale_ = inch == inch_ ? 1 : inch ? MM_PER_INCH : 1 / MM_PER_INCH; }
     void polar_move(const nc_words &w, const double (&before)[2]);
     void tilt(const nc_words &w);
+    void plane(std::string_view s, nc_words &w, char (&text)[96]) const;
 
     line_reader lines_;
     char letters_[2];

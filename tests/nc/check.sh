@@ -57,6 +57,17 @@ has "tilted: the tip and axis in the plane" "$work/tilted.csv" \
 grep -q '^8,15.000,-10.000,17.321,0.000,-0.500,0.866,-30.000,-180.000,' "$work/tilted.csv" || fail "tilted: X in the plane"
 grep -q '^10,0.000,0.000,50.000,0.000,0.000,1.000,0.000,0.000,' "$work/tilted.csv" || fail "tilted: G69 back"
 
+# Heidenhain's PLANE SPATIAL SPA-30 turns the plane -30 degrees about X,
+# TURN the tool onto its Z: X0 Y0 Z20 in it is the tip at (0, 20 sin 30,
+# 20 cos 30) = (0, 10, 17.321), the axis (0, 0.5, 0.866); PLANE RESET back.
+run "a tilted plane, Heidenhain" 1 -m 3 --csv "$work/tilted_h.csv" "$programs/tilted.h"
+python3 "$here/../cli/model.py" 3 "$work/tilted_h.csv" >/dev/null || fail "PLANE: the angles do not give the axes back"
+run "a tilted plane, Heidenhain, three decimals" 1 -m 3 --digits 3 --csv "$work/tilted_h.csv" "$programs/tilted.h"
+has "PLANE: the tip and axis in the plane" "$work/tilted_h.csv" \
+  "6,0.000,10.000,17.321,0.000,0.500,0.866,-30.000,0.000,0.000,10.000,17.321,ok,30.000,pole,"
+grep -q '^7,5.000,10.000,17.321,0.000,0.500,0.866,' "$work/tilted_h.csv" || fail "PLANE: X in the plane"
+grep -q '^9,0.000,0.000,50.000,0.000,0.000,1.000,0.000,0.000,' "$work/tilted_h.csv" || fail "PLANE RESET: back"
+
 # A program for a horizontal spindle on a machine whose tool is along Z.
 printf '0 BEGIN PGM H MM\n1 TOOL CALL 2 Y S3000\n2 L X+0 Y+0 Z+0 A+0 C+0 F500\n3 END PGM H MM\n' >"$work/horizontal.h"
 run "a TOOL CALL along another axis than the machine's" 1 -m "$tilting" "$work/horizontal.h"

@@ -101,7 +101,7 @@ const program_case PROGRAMS[] = {
      "4 CYCL DEF 19.0 WORKING PLANE\n5 CYCL DEF 7.0 DATUM SHIFT\n6 CYCL DEF 200 DRILLING\n"
      "7 LN X+1 Y+0 Z+0 TX+0 TY+0 TZ+1\n8 APPR LT X+0 Y+0 LEN10 RL F100\n9 CALL LBL 1 REP 2\n10 CALL PGM SUB\n"
      "11 LBL 1\n12 LBL 0\n13 L Z+100 R0 FMAX M91\n14 L X+2 M92\n15 L X+3\n",
-     {{2, "", {1, 0, 0, 0, 0}}, {3, "!PLANE: tilted planes are not read"}, {5, "!CYCL DEF 19: tilted planes are not read"},
+     {{2, "", {1, 0, 0, 0, 0}}, {5, "!CYCL DEF 19: tilted planes are not read"},
       {6, "!CYCL DEF 7: datum shifts are not read"}, {8, "!LN without TCPM (M128) is not read"},
       {9, "!APPR: approach and departure blocks are not read"}, {10, "!CALL LBL: label calls are not read"},
       {11, "!CALL PGM: program calls are not read"}, {12, "!LBL: labels are not read"}, {16, "", {3, 0, 0, 0, 0}}}},
