@@ -572,8 +572,9 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
     if ((polar || pole) && spindle_ && spindle_ != 'Z')
         return fault(w, text, "polar moves about a spindle along %c are not read", spindle_);
     const bool vector_line = head == "LN"; // head's room is the loop's below
+    // APPR and DEP run by a point of their own: taken to their end, as arcs.
     const bool line = head == "L" || head == "LP" || vector_line,
-               arc = head == "C" || head == "CR" || head == "CT" || head == "CP";
+               arc = head == "C" || head == "CR" || head == "CT" || head == "CP" || head == "APPR" || head == "DEP";
     if (polar || pole)
         w.polar = pole ? POLE : head == "LP" ? POLAR_LINE : POLAR_ARC;
     // What the reader knows and does not follow is said, never passed over.
@@ -607,9 +608,17 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
         return fault(w, text, "CYCL DEF 7: datum shifts are not read");
     if (vector_line)
         w.polar = VECTOR_LINE;
-    if (head == "APPR" || head == "DEP")
-        return fault(w, text, "%.*s: approach and departure blocks are not read", static_cast<int>(head.size()),
-                     head.data());
+    // APPR and DEP: a line or an arc to the point they give, at their F.
+    // DEP LT, LN and CT give none (a length, a radius along the contour).
+    if (head == "APPR" || head == "DEP") {
+        char kind_room[16];
+        std::size_t kind_at = 0;
+        const std::string_view kind = letters_at(rest_of_line, kind_at, kind_room);
+        const bool known = kind == "LT" || kind == "LN" || kind == "CT" || kind == "LCT";
+        if (!known || (head == "DEP" && kind != "LCT"))
+            return fault(w, text, "%.*s %.*s: its end point is not read", static_cast<int>(head.size()), head.data(),
+                         static_cast<int>(kind.size()), kind.data());
+    }
     if (head == "CALL" && (rest_of_line.substr(0, 3) == "LBL" || rest_of_line.substr(0, 3) == "PGM"))
         return fault(w, text, "CALL %s: %s are not read", rest_of_line.substr(0, 3) == "LBL" ? "LBL" : "PGM",
                      rest_of_line.substr(0, 3) == "LBL" ? "label calls" : "program calls");

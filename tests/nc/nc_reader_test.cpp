@@ -103,8 +103,13 @@ const program_case PROGRAMS[] = {
      "11 LBL 1\n12 LBL 0\n13 L Z+100 R0 FMAX M91\n14 L X+2 M92\n15 L X+3\n",
      {{2, "", {1, 0, 0, 0, 0}}, {5, "!CYCL DEF 19: tilted planes are not read"},
       {6, "!CYCL DEF 7: datum shifts are not read"}, {8, "!LN without TCPM (M128) is not read"},
-      {9, "!APPR: approach and departure blocks are not read"}, {10, "!CALL LBL: label calls are not read"},
+      {9, "a", {0, 0, 0, 0, 0}}, {10, "!CALL LBL: label calls are not read"},
       {11, "!CALL PGM: program calls are not read"}, {12, "!LBL: labels are not read"}, {16, "", {3, 0, 0, 0, 0}}}},
+    {"Heidenhain: APPR and DEP to the point they give, at their F; DEP LT gives none", NC_HEIDENHAIN, false,
+     "0 BEGIN PGM P MM\n1 L X+20 Y+20 Z+0 FMAX\n2 APPR CT X+10 Y+0 CCA90 R+5 RL F250\n3 L X+30\n"
+     "4 DEP LCT X+40 Y+10 R8 F400\n5 DEP LT LEN12.5\n6 APPR PLT PR+10 PA+0 LEN5 RL\n",
+     {{2, "r", {20, 20, 0, 0, 0}}, {3, "a", {10, 0, 0, 0, 0}}, {4, "", {30, 0, 0, 0, 0}}, {5, "a", {40, 10, 0, 0, 0}},
+      {6, "!DEP LT: its end point is not read"}, {7, "!APPR PLT: its end point is not read"}}},
     {"Heidenhain: TOOL CALL names the spindle axis, which must be the machine's", NC_HEIDENHAIN, false,
      "0 BEGIN PGM P MM\n1 TOOL CALL 1 Z S5000\n2 L X+1 F100\n3 TOOL CALL \"MILL D10\" Y S3000\n4 TOOL CALL 5 S2000\n"
      "5 L X+2\n",
