@@ -248,6 +248,7 @@ void nc_reader::read(std::string_view line, bool too_long, nc_words &w, char (&t
 
 bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
 {
+    b.has_axis = b.angles_written = false;
     // A tape: what stands before its first % line and after its second is
     // listing text, no part of the program.
     if (tape_ && (w.percent || percents_ != 1)) {
