@@ -163,39 +163,12 @@ inline void checker::move(long line, bool from, int count, const double *numbers
 
 void checker::complain(long line, const char *what)
 {
-    if (!err_)
-        return;
-    if (complaints_++ < SHOWN_ERRORS) {
-        std::fprintf(err_, "toolaxis: %s:%ld: %s\n", name_, line, what);
-        return;
-    }
-    // Beyond them, counted by kind: what the text says before its detail.
-    std::string_view kind = what;
-    kind = kind.substr(0, std::min(kind.find(':'), kind.find(", found")));
-    for (auto &[text, count] : more_errors_)
-        if (text == kind) {
-            ++count;
-            return;
-        }
-    if (more_errors_.size() < 8)
-        more_errors_.emplace_back(std::string(kind), 1);
-    else
-        ++other_errors_;
+    errors_.say(err_, name_, line, what);
 }
 
 void checker::file_read()
 {
-    if (err_ && complaints_ > SHOWN_ERRORS) {
-        std::fprintf(err_, "toolaxis: %s: %ld more errors:", name_, complaints_ - SHOWN_ERRORS);
-        const char *comma = "";
-        for (const auto &[text, count] : more_errors_)
-            std::fprintf(err_, "%s %ld %s", comma, count, text.c_str()), comma = ",";
-        if (other_errors_)
-            std::fprintf(err_, "%s %ld others", comma, other_errors_);
-        std::fputc('\n', err_);
-    }
-    complaints_ = 0, other_errors_ = 0;
-    more_errors_.clear();
+    errors_.finish(err_, name_);
 }
 
 void checker::operation(std::string_view arguments)

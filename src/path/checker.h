@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/claim.h"
+#include "base/error_list.h"
 #include "base/exit_status.h"
 #include "base/progress.h"
 #include "base/rows.h"
@@ -34,7 +35,6 @@ const char *const KIND_NAMES[KINDS] = {"error", "unreachable", "outside", "jump"
 constexpr int SHOWN_EXAMPLES = 3;    // of each kind in the summary
 constexpr int SHOWN_TURNS = 10;      // unwinds and branch changes of a plan
 constexpr double POLE_WITHIN = 1e-7; // degrees: a block's axis on the pole
-constexpr long SHOWN_ERRORS = 10;    // of a file, each with its line
 
 struct problem_example {
     int file;
@@ -75,7 +75,7 @@ public:
             const placement *place, double tolerance, cl_copy *copy);
 
     void file(const char *name, int index) { name_ = name, file_index_ = index; }
-    // The file's errors beyond the first SHOWN_ERRORS, counted by kind.
+    // The file's errors beyond the first shown, counted by kind.
     void file_read();
 
     // A batch of records, in order; taken: where what the check takes of
@@ -201,8 +201,7 @@ private:
     arc_record arc_ = {};
     std::size_t arc_at_ = 0; // in a followed batch's arcs
     const char *name_ = "";
-    long complaints_ = 0, other_errors_ = 0; // of the file read
-    std::vector<std::pair<std::string, long>> more_errors_;
+    error_list errors_; // of the file read
     int file_index_ = 0;
 
     angle_pair pose_;                    // the previous pose of the inverse: the last move's angles, or --from

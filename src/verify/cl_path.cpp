@@ -105,7 +105,7 @@ struct alignas(64) cl_source::batch {
     std::vector<arc_record> circles; // of the arcs, in order
     vec3 axis_before;                // of the move before the first
     bool has_before;
-    std::string said;
+    std::vector<std::pair<long, std::string>> said; // errors, each with its line
     bool last = false;
     bool clockwise = false; // its CIRCLE records turn clockwise about their axis
 
@@ -272,9 +272,7 @@ void cl_source::batch::make_moves()
 
 void cl_source::complain(batch &b, long line, const char *what)
 {
-    char text[200];
-    std::snprintf(text, sizeof text, "toolaxis: %s:%ld: %s\n", name_, line, what);
-    b.said.append(text);
+    b.said.emplace_back(line, what);
     ++faults_;
 }
 
@@ -369,7 +367,8 @@ void cl_source::take_next()
     }
     current_ = &batches_[taken_ % batches_.size()];
     at_ = arc_at_ = 0;
-    std::fputs(current_->said.c_str(), err_);
+    for (const auto &[line, what] : current_->said)
+        errors_.say(err_, name_, line, what.c_str());
 }
 
 bool cl_source::next(path_point &p)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_list.h"
 #include "base/pipeline.h"
 #include "geometry/kinematics.h"
 #include "path/positions.h"
@@ -70,6 +71,9 @@ public:
 
     bool next(path_point &p);
 
+    // The count of the errors beyond those said, once next() has said
+    // there is no more.
+    void errors_said() { errors_.finish(err_, name_); }
     // Once next() has said there is no more.
     long faults() const { return faults_; }
     long moves() const { return moves_; }
@@ -93,6 +97,7 @@ private:
     const char *name_;
     std::FILE *err_;
     // What the reading thread keeps: the pieces, or the records past them.
+    error_list errors_; // said in order, as the batches are taken
     alignas(64) cl_chunks chunks_;
     circle_sense sense_;
     cl_reader *rest_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/error_list.h"
 #include "base/exit_status.h"
 #include "base/pipeline.h"
 #include "base/platform.h"
@@ -61,6 +62,7 @@ struct alignas(64) block_run {
     const char *name;
     std::FILE *err;
     long blocks = 0, faults = 0;
+    error_list errors; // the program's, said in order
 
     static void read(void *owner, void *batch)
     {
@@ -124,8 +126,7 @@ struct alignas(64) block_run {
         for (std::size_t n = 0; n < b.blocks.size(); ++n) {
             const block_batch::block &k = b.blocks[n];
             if (k.fault >= 0) {
-                std::fprintf(r.err, "toolaxis: %s:%ld: %s\n", r.name, k.line,
-                             b.faults[static_cast<std::size_t>(k.fault)].c_str());
+                r.errors.say(r.err, r.name, k.line, b.faults[static_cast<std::size_t>(k.fault)].c_str());
                 ++faults;
                 continue;
             }
@@ -237,7 +238,7 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
     {
         cl_source cl(cl_in, shown_name(cl_path), err, threads, options.batch_lines, options.circle);
         follower path(cl, tolerance, options.angle_tolerance);
-        block_run run{m, place, options.tcp, program, path, shown_name(nc_path), err};
+        block_run run{m, place, options.tcp, program, path, shown_name(nc_path), err, 0, 0, {}};
         {
             std::vector<block_batch> batches(slots_for(threads));
             pipeline work(threads,
@@ -263,6 +264,8 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
             work.finish();
         }
         path.finish(lines.line_number());
+        cl.errors_said();
+        run.errors.finish(err, shown_name(nc_path));
         blocks = run.blocks, nc_faults = run.faults;
         cl_moves = cl.moves(), cl_feed_moves = cl.feed_moves(), cl_faults = cl.faults(), cl_failed = cl.failed();
         checked = path.checked(), reached = path.reached(), faults = path.faults();

@@ -122,6 +122,19 @@ printf 'G21\nG1 X0 Y0 Z0 A0 C0\nG1 X1 B5\n' >"$work/foreign.nc"
 "$toolaxis" verify -m "$ac" "$sample" "$work/foreign.nc" >"$work/out" 2>"$work/err"
 [ $? = 1 ] || fail "a foreign axis word: status"
 grep -qF "$work/foreign.nc:3: B is not an axis of this machine (A, C)" "$work/err" || fail "a foreign axis word: $(cat "$work/err")"
+# A file's first ten errors listed with their lines, the rest counted by
+# kind in one line; in a CL file and in a program alike.
+{ printf 'GOTO/0,0,0,0,0,1\n'; for n in $(seq 12); do printf 'GOTO/1,2\n'; done; printf 'GOTO/1,0,0\n'; } >"$work/bad.cls"
+{ printf 'G21\nG1 X0 Y0 Z0 A0 C0 F100\n'; for n in $(seq 13); do printf 'G1 X#1\n'; done; printf 'X1\n'; } >"$work/bad.nc"
+"$toolaxis" verify -m "$tilting" "$work/bad.cls" "$work/bad.nc" >"$work/out" 2>"$work/err"
+[ $? = 1 ] || fail "many errors: status"
+[ "$(grep -c "^toolaxis: $work/bad.cls:[0-9]*: GOTO needs 3 or 6 numbers, found 2$" "$work/err")" = 10 ] \
+  || fail "many errors: ten of the CL file's listed: $(cat "$work/err")"
+grep -qxF "toolaxis: $work/bad.cls: 2 more errors: 2 GOTO needs 3 or 6 numbers" "$work/err" || fail "many errors: the CL file's rest"
+[ "$(grep -c "^toolaxis: $work/bad.nc:[0-9]*: # variables are not evaluated$" "$work/err")" = 10 ] \
+  || fail "many errors: ten of the program's listed"
+grep -qxF "toolaxis: $work/bad.nc: 3 more errors: 3 # variables are not evaluated" "$work/err" \
+  || fail "many errors: the program's rest: $(cat "$work/err")"
 printf '%%\nO1 (nothing)\nM30\n%%\n' >"$work/still.nc"
 "$toolaxis" verify -m "$ac" "$sample" "$work/still.nc" >"$work/out" 2>"$work/err"
 [ $? = 2 ] && grep -qF "$work/still.nc: no motion blocks" "$work/err" || fail "no motion block: $(cat "$work/err")"
