@@ -71,11 +71,6 @@ vec3 outer(const vec3 &a, const vec3 &b)
     return {a.j * b.k - a.k * b.j, a.k * b.i - a.i * b.k, a.i * b.j - a.j * b.i};
 }
 
-double length(const vec3 &v)
-{
-    return std::sqrt(inner(v, v));
-}
-
 // v turned about the line through `at` along the axis (Rodrigues, with
 // the axis of unit length: positions need no exact quarter turns).
 // Always inlined: a pose turns four times, and the calls were a twentieth

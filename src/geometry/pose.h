@@ -26,6 +26,10 @@ inline vec3 times(const vec3 &v, double f)
 {
     return {v.i * f, v.j * f, v.k * f};
 }
+inline double length(const vec3 &v)
+{
+    return std::sqrt(dot(v, v));
+}
 
 // The sine and cosine of degrees, as a pose turns by them: quarter turns
 // exact, as the kinematics' own, and within an ulp or two of the library's

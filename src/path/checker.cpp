@@ -215,9 +215,7 @@ void checker::block(long line, bool rapid, int flags, const double *axes, const 
     const vec3 written = {axes[5], axes[6], axes[7]};
     if (chosen)
         full_ = inverse(machine_, written, pose_, nullptr), angles = full_.chosen;
-    axis_ = chosen  ? full_.direction
-            : given ? times(written, 1 / std::sqrt(dot(written, written)))
-                    : forward(machine_, angles);
+    axis_ = chosen ? full_.direction : given ? times(written, 1 / length(written)) : forward(machine_, angles);
     const vec3 tip = tcp ? xyz : tip_of(machine_, *place_, xyz, angles);
     const bool pole = std::isfinite(axis_.i) && arc_to_pole(axis_, axis_, pole_) < POLE_WITHIN;
     if (!chosen)

@@ -44,8 +44,8 @@ void record_batch::add(const cl_record &r)
             std::snprintf(fault.text, sizeof fault.text, "CIRCLE needs 7 numbers or more, found %d", e.count);
         if (e.count < 7)
             e.count = -1, texts.emplace_back(fault.text);
-        else if (clockwise) // kept as the counter-clockwise turn about the axis reversed
-            e.numbers[3] = -e.numbers[3], e.numbers[4] = -e.numbers[4], e.numbers[5] = -e.numbers[5];
+        else if (clockwise)
+            turn_counter_clockwise(e.numbers);
         break;
     }
     case OPERATION_END:

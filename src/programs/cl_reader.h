@@ -49,6 +49,13 @@ private:
 // the record's axis, a negative turn by the right-hand rule, as its posts
 // write them; others counter-clockwise; or as --circle says.
 enum { CIRCLE_FROM_FILE, CIRCLE_CW, CIRCLE_CCW };
+// A CIRCLE record's numbers (centre, axis, ...) of a clockwise file, kept as
+// the counter-clockwise turn about the axis reversed, as every arc is.
+inline void turn_counter_clockwise(double *circle)
+{
+    circle[3] = -circle[3], circle[4] = -circle[4], circle[5] = -circle[5];
+}
+
 class circle_sense {
 public:
     explicit circle_sense(int given) : clockwise_(given == CIRCLE_CW), known_(given != CIRCLE_FROM_FILE) {}

@@ -53,11 +53,8 @@ void nc_reader::plane(std::string_view s, nc_words &w, char (&text)[96]) const
             w.orient = true;
         for (int n = 0; n < 3; ++n)
             if (word == names[n]) {
-                std::size_t used = 0;
-                if (const char *kind_of = unevaluated(rest, 0))
-                    return fault(w, text, "%s", kind_of);
-                if (!read_nc_number(rest, used, w.vector[n]) || used != rest.size())
-                    return fault(w, text, "%s without a number", names[n]);
+                if (!word_number(word, rest, w.vector[n], w, text))
+                    return;
                 w.vector_has |= static_cast<unsigned char>(1u << n);
             }
         if (word.empty() && rest.empty())

@@ -49,10 +49,8 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         if (c == ';')
             break;
         if (c == '(') {
-            const std::size_t close = s.find(')', at);
-            if (close == std::string_view::npos)
+            if (!past_comment(s, at))
                 break;
-            at = close + 1;
             continue;
         }
         if (!is_letter(c))

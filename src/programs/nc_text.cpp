@@ -140,6 +140,15 @@ bool pgm_unit(std::string_view s, bool &inch)
     return true;
 }
 
+bool past_comment(std::string_view s, std::size_t &at)
+{
+    const std::size_t close = s.find(')', at);
+    if (close == std::string_view::npos)
+        return false;
+    at = close + 1;
+    return true;
+}
+
 // The G20 or G21 of an ISO line outside its comments; 0 for none.
 int iso_unit(std::string_view s)
 {
@@ -149,10 +158,8 @@ int iso_unit(std::string_view s)
         if (c == ';')
             break;
         if (c == '(') {
-            const std::size_t close = s.find(')', at);
-            if (close == std::string_view::npos)
+            if (!past_comment(s, at))
                 break;
-            at = close + 1;
         } else if ((c == 'G' || c == 'g') && at + 1 < s.size()) {
             ++at;
             double g;

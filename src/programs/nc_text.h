@@ -43,6 +43,10 @@ bool begins_pgm(std::string_view s);
 // The unit a BEGIN PGM line ends with; false when it names none.
 bool pgm_unit(std::string_view s, bool &inch);
 
+// Past an ISO comment "( ... )" that starts at `at`; false when it is never
+// closed, which ends the line.
+bool past_comment(std::string_view s, std::size_t &at);
+
 // The G20 or G21 of an ISO line outside its comments; 0 for none.
 int iso_unit(std::string_view s);
 

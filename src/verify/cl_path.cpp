@@ -130,8 +130,8 @@ struct alignas(64) cl_source::batch {
         row_fault fault;
         if (r.kind == CIRCLE_RECORD) {
             e.count = r.cut_short ? -1 : read_motion(r.arguments, e.numbers, 7, fault);
-            if (clockwise && e.count >= 7) // the counter-clockwise turn about the axis reversed
-                e.numbers[3] = -e.numbers[3], e.numbers[4] = -e.numbers[4], e.numbers[5] = -e.numbers[5];
+            if (clockwise && e.count >= 7)
+                turn_counter_clockwise(e.numbers);
         } else if (r.kind == MOTION_RECORD && (e.count = read_move(r, e.numbers, fault)) < 0) {
             e.fault = static_cast<int>(faults.size());
             faults.emplace_back(fault.text);

@@ -19,11 +19,6 @@
 
 constexpr double PI = 3.14159265358979323846;
 
-inline double length(const vec3 &v)
-{
-    return std::sqrt(dot(v, v));
-}
-
 // The angle of the great circle from one tool axis to the next, and what
 // a point on it is scaled by (0 where it is too short or too nearly a half
 // turn to be one): worked out once for a segment.

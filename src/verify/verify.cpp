@@ -113,7 +113,7 @@ struct alignas(64) block_run {
             const vec3 xyz = {k.at[0], k.at[1], k.at[2]};
             const vec3 given = {k.axis[0], k.axis[1], k.axis[2]};
             b.places[n] = {k.tcp || r.tcp ? xyz : tip_of(r.m, r.where, xyz, angles),
-                           k.has_axis ? times(given, 1 / std::sqrt(dot(given, given))) : forward(r.m, angles)};
+                           k.has_axis ? times(given, 1 / length(given)) : forward(r.m, angles)};
         }
     }
 
