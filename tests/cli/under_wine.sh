@@ -12,8 +12,27 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/toolaxis-wine.XXXXXX")
 export LANG=C.UTF-8 WINEPREFIX=$prefix WINESERVER=$server WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() { "$server" -k >/dev/null 2>&1; rm -rf "$prefix"; }
 trap cleanup EXIT
-printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$exe" >"$prefix/toolaxis"
-chmod +x "$prefix/toolaxis"
+# The program as the suite runs it. Wine now and then starts a program that
+# writes nothing at all and fails (exit 1 or 53), which toolaxis never does:
+# such a run is made again with the same input, twice at most.
+write_wrapper() {
+  cat >"$prefix/toolaxis" <<EOF
+#!/bin/sh
+run=\$(mktemp -d "$prefix/run.XXXXXX")
+if [ -p /dev/stdin ] || [ -f /dev/stdin ]; then cat >"\$run/in"; else : >"\$run/in"; fi
+for attempt in 1 2 3; do
+  "$wine" "$exe" "\$@" <"\$run/in" >"\$run/out" 2>"\$run/err"
+  status=\$?
+  [ \$status = 0 ] || [ -s "\$run/out" ] || [ -s "\$run/err" ] && break
+done
+cat "\$run/out"
+cat "\$run/err" >&2
+rm -rf "\$run"
+exit \$status
+EOF
+  chmod +x "$prefix/toolaxis"
+}
+write_wrapper
 # The prefix is ready once every process wineboot started has ended. On a
 # loaded machine a prefix has come up unable to start programs (every run
 # exit 53, nothing written): it is made again, a few times at most.
@@ -24,8 +43,7 @@ for attempt in 1 2 3; do
   echo "under_wine.sh: the Wine prefix does not run the program; making it again" >&2
   "$server" -k >/dev/null 2>&1
   rm -rf "${prefix:?}"/* "$prefix"/.[!.]* 2>/dev/null
-  printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$exe" >"$prefix/toolaxis"
-  chmod +x "$prefix/toolaxis"
+  write_wrapper
 done
 "$server" -p
-TOOLAXIS_UNDER_WINE=1 "$suite" "$prefix/toolaxis"
+TOOLAXIS_UNDER_WINE=1 "$suite" "$prefix/toolaxis" </dev/null
