@@ -13,6 +13,8 @@ extern const char PATH_LIST_SEPARATOR;
 std::vector<std::string> utf8_arguments(int argc, char **argv);
 
 std::FILE *open_file(const char *path, const char *mode);
+// To a byte of a file past 2 GB too, where a long may not reach.
+bool seek_to(std::FILE *f, long long offset);
 // A file for reading and writing that is gone once closed; null on failure.
 std::FILE *temporary_file();
 bool is_directory(const char *path);

@@ -23,6 +23,11 @@ std::FILE *open_file(const char *path, const char *mode)
     return std::fopen(path, mode);
 }
 
+bool seek_to(std::FILE *f, long long offset)
+{
+    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 std::FILE *temporary_file()
 {
     return std::tmpfile();

@@ -78,6 +78,11 @@ std::FILE *open_file(const char *path, const char *mode)
     return _wfopen(wide(path).c_str(), wide(mode).c_str());
 }
 
+bool seek_to(std::FILE *f, long long offset)
+{
+    return _fseeki64(f, offset, SEEK_SET) == 0;
+}
+
 std::FILE *temporary_file()
 {
     // tmpfile() of the C runtime writes to the root of the drive, which a

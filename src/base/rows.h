@@ -40,6 +40,8 @@ public:
     bool too_long() const { return too_long_; }
     bool failed() const { return file_ && std::ferror(file_) != 0; }
     long long bytes_read() const { return bytes_; }
+    // Where in the file the next line starts.
+    long long offset() const { return bytes_ - static_cast<long long>(end_ - start_); }
 
 private:
     bool fill();

@@ -128,11 +128,10 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
             return fault(w, text, "%.*s %.*s: its end point is not read", static_cast<int>(head.size()), head.data(),
                          static_cast<int>(kind.size()), kind.data());
     }
-    if (head == "CALL" && (rest_of_line.substr(0, 3) == "LBL" || rest_of_line.substr(0, 3) == "PGM"))
-        return fault(w, text, "CALL %s: %s are not read", rest_of_line.substr(0, 3) == "LBL" ? "LBL" : "PGM",
-                     rest_of_line.substr(0, 3) == "LBL" ? "label calls" : "program calls");
-    if (head == "LBL" && rest_of_line != "0")
-        return fault(w, text, "LBL: labels are not read");
+    if (head == "CALL" && rest_of_line.substr(0, 3) == "PGM")
+        return fault(w, text, "CALL PGM: programs in other files are not read");
+    if (head == "CALL" || head == "LBL")
+        return; // labels and their calls: in the marks
     if (head == "BEGIN") {
         bool inch;
         if (begins_pgm(s) && pgm_unit(s, inch))

@@ -39,6 +39,8 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         w.percent = true;
         return;
     }
+    if (!s.empty() && s[0] == ':')
+        return; // Fanuc's O, a label: its number is in the marks
     bool no_motion = false;
     for (std::size_t at = 0; at < s.size();) {
         const char c = s[at];
@@ -116,8 +118,10 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         }
         if (foreign(letter))
             return fault(w, text, "%c is not an axis of this machine (%c, %c)", letter, letters_[0], letters_[1]);
-        if (letter == 'M' && tenths(value) == 980)
-            return fault(w, text, "M98: subprogram calls are not read");
+        if (letter == 'R')
+            w.r = value, w.has_r = true; // a cycle's R level, or an arc's radius
+        else if (letter == 'L')
+            w.times = value;                  // a cycle's holes, or M98's repeats
         if (letter >= 'I' && letter <= 'K') { // G43.5's tool axis, or an arc's centre
             w.vector[letter - 'I'] = value, w.vector_has |= static_cast<unsigned char>(1u << (letter - 'I'));
             continue;
@@ -127,22 +131,27 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         const long g = tenths(value);
         if (g == 680)
             return fault(w, text, "G68: rotated planes are not read");
+        if (g == 650 || g == 660)
+            return fault(w, text, "G%ld: macro calls are not read", g / 10);
         if (g == 682)
             w.frame = 1, no_motion = true; // its X Y Z I J K define the plane
         else if (g == 531)
             w.orient = true;
         else if (g == 690)
             w.frame = 0;
-        if (g >= 810 && g <= 890 && g % 10 == 0) {
-            w.cycle = 1; // its holes after it are no moves read either
-            return fault(w, text, "G%ld: drilling cycles are not read", g / 10);
-        }
+        if (g >= 810 && g <= 890 && g % 10 == 0)
+            w.cycle = static_cast<signed char>(g / 10);
         switch (g) {
         case 0: w.motion = 0; break;
         case 10: w.motion = 1; break;
         case 20:
         case 30: w.motion = 2; break;
         case 800: w.cycle = 0; break;
+        case 170: w.plane = 0; break;
+        case 180: w.plane = 1; break;
+        case 190: w.plane = 2; break;
+        case 980: w.retract = 0; break;
+        case 990: w.retract = 1; break;
         case 900: w.incremental = 0; break;
         case 910: w.incremental = 1; break;
         case 200: w.unit = 1; break;

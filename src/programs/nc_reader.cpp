@@ -6,14 +6,18 @@
 #include <cstring>
 #include <numbers>
 
+#include "base/platform.h"
 #include "programs/nc_text.h"
 
 nc_reader::nc_reader(std::FILE *file, const char (&letters)[2], bool inch, const nc_facts &facts)
     : lines_(file ? line_reader(file) : line_reader(std::string_view())), letters_{upper(letters[0]),
                                                                                    upper(letters[1])},
-      inch_(inch), dialect_(facts.dialect), tape_(facts.tape), spindle_(facts.spindle)
+      inch_(inch), dialect_(facts.dialect), tape_(facts.tape), spindle_(facts.spindle), labels_(facts.labels)
 {
     unit(facts.unit_found ? facts.inch : inch);
+    frames_.reserve(DEEPEST_CALLS);
+    if (labels_)
+        most_called_lines_ = std::max<long long>(FEWEST_CALLED_LINES, CALLED_LINES_PER_LINE * labels_->lines);
 }
 
 int nc_reader::axis_of(char letter) const
@@ -43,27 +47,33 @@ void nc_reader::set(int axis, double value, bool incremental)
 
 bool nc_reader::next(nc_block &b)
 {
+    if (called(b))
+        return true;
     std::string_view line;
     nc_words w;
     char text[96];
     while (lines_.next(line)) {
         read(line, lines_.too_long(), w, text);
-        if (apply(w, text, b)) {
-            b.line = lines_.line_number();
+        if (apply(w, text, lines_.line_number(), b) || called(b))
             return true;
-        }
     }
     return false;
 }
 
 void nc_reader::read(std::string_view line, bool too_long, nc_words &w, char (&text)[96]) const
 {
-    w.block = w.fault = w.arc = w.rapid_block = w.percent = false;
-    w.unit = w.tcp_kept = w.motion = w.incremental = w.tcp = w.cycle = -1;
+    w.block = w.fault = w.arc = w.rapid_block = w.percent = w.has_r = false;
+    w.unit = w.tcp_kept = w.motion = w.incremental = w.tcp = w.cycle = w.plane = w.retract = -1;
     w.has = w.relative = w.absolute = w.polar_has = w.vector_has = 0;
     w.frame = -1, w.orient = false;
     w.polar = NOT_POLAR;
+    w.times = -1;
     line = past_bom(line);
+    // Labels, calls and ends: on the few lines that may hold them.
+    if (may_mark(line, dialect_ == NC_HEIDENHAIN))
+        dialect_ == NC_HEIDENHAIN ? heidenhain_marks(line, w.marks) : iso_marks(line, w.marks);
+    else
+        w.marks.label[0] = w.marks.call[0] = 0, w.marks.repeat = w.marks.number = -1, w.marks.end = NO_END;
     if (too_long)
         fault(w, text, "line too long, skipped");
     else if (dialect_ == NC_HEIDENHAIN)
@@ -72,39 +82,71 @@ void nc_reader::read(std::string_view line, bool too_long, nc_words &w, char (&t
         iso(line, w, text);
 }
 
-bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
+bool nc_reader::failing(nc_block &b, long line, const char *format, ...)
 {
+    b.line = line, b.motion = false, b.rapid = rapid_, b.arc = false, b.tcp = tcp_;
     b.has_axis = b.angles_written = false;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(b.fault, sizeof b.fault, format, args);
+    va_end(args);
+    return true;
+}
+
+bool nc_reader::apply(const nc_words &w, const char *fault, long line, nc_block &b)
+{
+    queued_count_ = queued_at_ = 0;
     // A tape: what stands before its first % line and after its second is
     // listing text, no part of the program.
     if (tape_ && (w.percent || percents_ != 1)) {
         percents_ += w.percent;
         return false;
     }
+    if (ended_)
+        return false;
+    // An ISO subprogram runs where it is called, not where it stands.
+    if (skipping_) {
+        skipping_ = w.marks.end != RETURN_END;
+        return false;
+    }
+    if (dialect_ == NC_ISO && w.marks.label[0] && labels_ && labels_->called.count(w.marks.label)) {
+        const auto l = labels_->of.find(w.marks.label);
+        if (l != labels_->of.end() && l->second.returns) {
+            skipping_ = true;
+            return false;
+        }
+    }
+    return run(w, fault, line, b);
+}
+
+bool nc_reader::run(const nc_words &w, const char *fault, long line, nc_block &b)
+{
+    b.has_axis = b.angles_written = false;
     if (w.unit >= 0)
         unit(w.unit);
     if (w.tcp_kept >= 0)
         tcp_ = w.tcp_kept;
-    if (w.cycle >= 0)
-        cycle_ = w.cycle;
-    if (w.motion >= 0 && !w.fault)
-        cycle_ = false; // G0 to G3 end a cycle, as G80 does
-    if (!w.fault && w.block && cycle_) {
-        b.motion = false, b.rapid = rapid_, b.arc = false, b.tcp = tcp_;
-        std::snprintf(b.fault, sizeof b.fault, "a hole of a drilling cycle is not read");
-        return true;
-    }
-    if (w.fault) {
-        b.motion = false, b.rapid = rapid_, b.arc = false, b.tcp = tcp_;
-        std::snprintf(b.fault, sizeof b.fault, "%s", fault);
-        return true;
-    }
+    if (w.fault)
+        return failing(b, line, "%s", fault);
+    if (w.marks.call[0])
+        if (const char *why = call(w.marks))
+            return failing(b, line, "%s", why);
+    if (w.marks.end == PROGRAM_END)
+        ended_ = true, frames_.clear();
+    else if (w.marks.end == RETURN_END && frames_.empty())
+        ended_ = true; // the main program's M99: its end, where the control starts again
+    else if (w.marks.end == RETURN_END)
+        frames_.back().done = true;
     if (w.motion >= 0)
         rapid_ = w.motion == 0, arc_ = w.motion == 2;
     if (w.incremental >= 0)
         incremental_ = w.incremental;
     if (w.tcp >= 0)
         tcp_ = w.tcp, tcp_vector_ = w.tcp == 2;
+    if (w.plane >= 0)
+        plane_ = w.plane;
+    if (w.retract >= 0)
+        to_r_ = w.retract;
     if (w.frame >= 1)
         tilt(w);
     else if (w.frame == 0)
@@ -118,21 +160,22 @@ bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
             if ((w.has >> a) & 1)
                 pole_[a] = (w.relative >> a) & 1 ? axes_[a] + w.given[a] * scale_ : w.given[a] * scale_;
     }
+    // G0 to G3 end a drilling cycle, as G80 does.
+    if (w.cycle == 0 || (w.motion >= 0 && w.cycle < 0))
+        cycle_ = 0, r_known_ = bottom_known_ = false;
+    if (w.cycle > 0 || (cycle_ && w.block))
+        return drill(w, line, b);
     if (!w.block)
         return false;
     const bool heidenhain = dialect_ == NC_HEIDENHAIN;
-    if (w.polar == VECTOR_LINE && !tcp_) { // its T is then the tool's compensation, no pose
-        b.motion = false, b.rapid = rapid_, b.arc = false, b.tcp = tcp_;
-        std::snprintf(b.fault, sizeof b.fault, "LN without TCPM (M128) is not read");
-        return true;
-    }
+    if (w.polar == VECTOR_LINE && !tcp_) // its T is then the tool's compensation, no pose
+        return failing(b, line, "LN without TCPM (M128) is not read");
     const double before[2] = {axes_[0], axes_[1]};
     for (int a = 0; a < 5; ++a)
         if ((w.has >> a) & 1)
             set(a, w.given[a], (w.relative >> a) & 1 || (!heidenhain && incremental_ && !((w.absolute >> a) & 1)));
     if (w.polar == POLAR_LINE || w.polar == POLAR_ARC)
         polar_move(w, before);
-    b.motion = true, b.rapid = w.rapid_block || rapid_, b.arc = heidenhain ? w.arc : arc_, b.tcp = tcp_;
     // The tool axis a block gives: LN's T, or G43.5's I J K on a block that
     // is no arc (whose I J K are its centre: the axis before holds).
     const bool vector = heidenhain ? w.polar == VECTOR_LINE : tcp_vector_;
@@ -142,8 +185,16 @@ bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
                 vector_[a] = w.vector[a];
         vector_known_ = true;
     }
-    b.has_axis = vector && vector_known_;
+    place(b, line, w.rapid_block || rapid_, heidenhain ? w.arc : arc_, vector && vector_known_);
     b.angles_written = ((w.has >> 3) & 3) != 0;
+    return true;
+}
+
+// The block where the program is now.
+void nc_reader::place(nc_block &b, long line, bool rapid, bool arc, bool has_axis)
+{
+    b.line = line, b.motion = true, b.rapid = rapid, b.arc = arc, b.tcp = tcp_;
+    b.has_axis = has_axis, b.angles_written = false;
     std::memcpy(b.axis, vector_, sizeof vector_);
     std::memcpy(b.axes, axes_, sizeof axes_);
     // In a tilted plane X Y Z are the tip in it, the control placing the
@@ -159,6 +210,44 @@ bool nc_reader::apply(const nc_words &w, const char *fault, nc_block &b)
         for (int r = 0; r < 3; ++r)
             b.axis[r] = frame_[r][2];
     }
+}
+
+// A hole of G81 to G89: a rapid to the point, a rapid to R, a feed to the
+// bottom and the way back; G85 and G89 feed back to R, as they bore.
+bool nc_reader::drill(const nc_words &w, long line, nc_block &b)
+{
+    if (w.cycle > 0)
+        cycle_ = w.cycle, first_level_ = axes_[2];
+    if (plane_ != 0)
+        return failing(b, line, "drilling cycles outside G17 are not read");
+    if (w.times > 1 || ((w.vector_has & 4) && w.vector[2] > 1))
+        return failing(b, line, "a cycle's repeats (K, L) are not read");
+    const bool along = incremental_;
+    if (w.has_r)
+        r_level_ = along ? first_level_ + w.r * scale_ : w.r * scale_, r_known_ = true;
+    if ((w.has >> 2) & 1)
+        bottom_ = along ? r_level_ + w.given[2] * scale_ : w.given[2] * scale_, bottom_known_ = true;
+    if (!r_known_ || !bottom_known_)
+        return failing(b, line, "a drilling cycle without %s", r_known_ ? "Z" : "R");
+    for (int a = 0; a < 5; ++a)
+        if (a != 2 && ((w.has >> a) & 1))
+            set(a, w.given[a], (w.relative >> a) & 1 || (incremental_ && !((w.absolute >> a) & 1)));
+    if (w.times == 0 || ((w.vector_has & 4) && w.vector[2] == 0))
+        return false; // L0, K0: the cycle kept, no hole drilled
+    const bool vector = tcp_vector_ && vector_known_;
+    int n = 0;
+    const auto at = [&](double z, bool rapid) {
+        axes_[2] = z;
+        place(queued_[n++], line, rapid, false, vector);
+    };
+    at(axes_[2], true);
+    at(r_level_, true);
+    at(bottom_, false);
+    if (cycle_ == 85 || cycle_ == 89)
+        at(r_level_, false);
+    at(to_r_ ? r_level_ : first_level_, true);
+    queued_count_ = n, queued_at_ = 1;
+    b = queued_[0];
     return true;
 }
 
@@ -185,20 +274,21 @@ bool scan_nc(std::FILE *in, bool dialect_given, nc_facts &facts)
     bool first = true;
     // Whether the program is a tape between % lines, listing text around
     // it: known at the first % or the first block, whichever comes first.
-    bool tape_known = false;
-    while (lines.next(s)) {
+    bool tape_known = false, known = false;
+    label_scan labels(false);
+    const auto look = [&](std::string_view s) {
         s = past_bom(s);
         const std::string_view text = past_block_number(s);
         // Blank lines and comments may stand before a BEGIN PGM.
         if (text.empty() || text[0] == ';')
-            continue;
+            return;
         if (first && !dialect_given)
             facts.dialect = begins_pgm(text) ? NC_HEIDENHAIN : NC_ISO;
         first = false;
         if (facts.dialect == NC_HEIDENHAIN) {
-            if (begins_pgm(text) && pgm_unit(text, facts.inch))
-                return facts.unit_found = true;
-            continue;
+            known = begins_pgm(text) && pgm_unit(text, facts.inch);
+            facts.unit_found = known;
+            return;
         }
         if (!tape_known && trimmed(s)[0] == '%')
             tape_known = facts.tape = true;
@@ -208,10 +298,33 @@ bool scan_nc(std::FILE *in, bool dialect_given, nc_facts &facts)
             facts.inch = g == 20;
             facts.unit_found = true;
         }
-        if (tape_known && facts.unit_found)
-            return true;
+        known = tape_known && facts.unit_found;
+    };
+    while (!known && lines.next(s))
+        look(s);
+    if (lines.failed())
+        return false;
+    // A program that calls: read whole for its labels.
+    if (!seek_to(in, 0))
+        return false;
+    const bool calls = calls_anything(in, facts.dialect == NC_HEIDENHAIN);
+    if (std::ferror(in) || !seek_to(in, 0))
+        return false;
+    auto held = std::make_shared<nc_labels>();
+    if (!calls) {
+        facts.labels = std::move(held);
+        return true;
     }
-    return !lines.failed();
+    labels = label_scan(facts.dialect == NC_HEIDENHAIN);
+    line_reader again(in);
+    while (again.next(s))
+        labels.line(s, again.line_number(), again.offset());
+    if (again.failed())
+        return false;
+    if (!labels.hold(in, *held))
+        return false;
+    facts.labels = std::move(held);
+    return true;
 }
 
 namespace {

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/rows.h"
 #include "geometry/kinematics.h"
 #include "geometry/pose.h"
+#include "programs/nc_calls.h"
 
 enum nc_dialect { NC_ISO, NC_HEIDENHAIN };
 
@@ -32,8 +35,9 @@ struct nc_block {
 struct nc_facts {
     nc_dialect dialect = NC_ISO;
     bool unit_found = false, inch = false;
-    bool tape = false; // ISO between % lines, with listing text around them
-    char spindle = 0;  // the machine's spindle axis, X, Y or Z; 0: any
+    bool tape = false;                       // ISO between % lines, with listing text around them
+    char spindle = 0;                        // the machine's spindle axis, X, Y or Z; 0: any
+    std::shared_ptr<const nc_labels> labels; // those the program calls
 };
 
 // The axis the machine's tool lies along at the zero pose, as a TOOL CALL
@@ -47,14 +51,20 @@ enum { NOT_POLAR, POLE, POLAR_LINE, POLAR_ARC, VECTOR_LINE }; // VECTOR_LINE: LN
 enum { POLAR_RADIUS = 1, POLAR_ANGLE = 2 };
 
 struct nc_words {
-    bool block;               // a block to apply; else the line moves nothing
-    bool fault;               // a fault block, whose text read() gives apart
-    signed char unit;         // the unit the line sets, 1 inch; kept before a fault
-    signed char tcp_kept;     // TCPM as set before a fault (M128, FUNCTION TCPM)
-    signed char motion;       // G0 0, G1 1, G2/G3 2; FMAX 0, F 1
-    signed char incremental;  // G90 0, G91 1
-    signed char tcp;          // TRAORI, G43.4 1, G43.5 2; TRAFOOF, G49 0
-    signed char cycle;        // G81 to G89 1, kept before their fault; G80 0
+    bool block;              // a block to apply; else the line moves nothing
+    bool fault;              // a fault block, whose text read() gives apart
+    signed char unit;        // the unit the line sets, 1 inch; kept before a fault
+    signed char tcp_kept;    // TCPM as set before a fault (M128, FUNCTION TCPM)
+    signed char motion;      // G0 0, G1 1, G2/G3 2; FMAX 0, F 1
+    signed char incremental; // G90 0, G91 1
+    signed char tcp;         // TRAORI, G43.4 1, G43.5 2; TRAFOOF, G49 0
+    signed char cycle;       // G81 to G89: 81 to 89; G80 0
+    signed char plane;       // G17 0, G18 1, G19 2
+    signed char retract;     // G98 0 (to the first level), G99 1 (to R)
+    bool has_r;
+    double r;     // a drilling cycle's R level
+    double times; // L: a cycle's holes; -1 when not given
+    nc_marks marks;
     bool arc;                 // a Heidenhain arc
     bool rapid_block;         // FMAX: rapid for this block alone
     bool percent;             // a % line: where a tape starts or ends
@@ -79,6 +89,9 @@ public:
     nc_reader(const char (&letters)[2], bool inch, const nc_facts &facts) : nc_reader(nullptr, letters, inch, facts) {}
     // The next motion block or fault; false at the end of the file.
     bool next(nc_block &block);
+    // What the lines applied last run after them: a subprogram's blocks,
+    // a drilling cycle's moves; false when nothing more.
+    bool called(nc_block &block);
     bool failed() const { return lines_.failed(); }
     long long bytes_read() const { return lines_.bytes_read(); }
     long line_number() const { return lines_.line_number(); }
@@ -87,9 +100,9 @@ public:
     // it is a fault goes to `fault`.
     void read(std::string_view text, bool too_long, nc_words &w, char (&fault)[96]) const;
     // The line applied, in the program's order, with its fault's text;
-    // true with a motion block or a fault in `block`, whose line is left
-    // as it is.
-    bool apply(const nc_words &w, const char *fault, nc_block &block);
+    // true with a motion block or a fault in `block`. Then called() gives
+    // what it calls.
+    bool apply(const nc_words &w, const char *fault, long line, nc_block &block);
 
 private:
     void iso(std::string_view text, nc_words &w, char (&fault)[96]) const;
@@ -101,6 +114,11 @@ private:
     void polar_move(const nc_words &w, const double (&before)[2]);
     void tilt(const nc_words &w);
     void plane(std::string_view s, nc_words &w, char (&text)[96]) const;
+    bool run(const nc_words &w, const char *fault, long line, nc_block &b);
+    bool failing(nc_block &b, long line, const char *format, ...);
+    void place(nc_block &b, long line, bool rapid, bool arc, bool has_axis);
+    const char *call(const nc_marks &m);
+    bool drill(const nc_words &w, long line, nc_block &b);
 
     line_reader lines_;
     char letters_[2];
@@ -115,7 +133,6 @@ private:
     bool arc_ = false;
     bool incremental_ = false;
     bool tcp_ = false;
-    bool cycle_ = false;      // a drilling cycle's holes follow
     int percents_ = 0;        // % lines of a tape passed
     double pole_[2] = {};     // CC: X, Y in the unit worked in
     bool tcp_vector_ = false; // G43.5: I J K give the tool axis
@@ -124,6 +141,26 @@ private:
     bool tilted_ = false, oriented_ = false; // G68.2; and G53.1 since
     double origin_[3] = {};                  // of the tilted plane, in the unit worked in
     double frame_[3][3] = {};                // its axes, as columns
+    // Calls and their end: labels run in frames, one a call deep.
+    struct frame {
+        const nc_label *label;
+        line_reader lines;
+        long line, runs;
+        bool done; // M99: this run is over
+    };
+    std::shared_ptr<const nc_labels> labels_;
+    std::vector<frame> frames_;
+    long long called_lines_ = 0, most_called_lines_ = FEWEST_CALLED_LINES;
+    bool ended_ = false;    // M30, M2: what follows runs only when called
+    bool skipping_ = false; // ISO: a subprogram where it stands, up to its M99
+    // Drilling cycles: what they keep for the holes after.
+    int cycle_ = 0;     // 81 to 89; 0 none
+    int plane_ = 0;     // G17, G18, G19
+    bool to_r_ = false; // G99: back to R; G98: to the first level
+    double first_level_ = 0, r_level_ = 0, bottom_ = 0;
+    bool r_known_ = false, bottom_known_ = false;
+    nc_block queued_[5];
+    int queued_count_ = 0, queued_at_ = 0;
 };
 
 // The machine's rotary letters as a program writes them; false, after

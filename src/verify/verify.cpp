@@ -90,13 +90,21 @@ struct alignas(64) block_run {
         nc_block k;
         for (std::size_t n = 0; n < b.lines.size(); ++n) {
             const int fault = b.line_faults[n];
-            if (!r.program.apply(b.words[n], fault < 0 ? "" : b.faults[static_cast<std::size_t>(fault)].c_str(), k))
-                continue;
-            // A fault block is its line's fault, whose text read() kept.
-            block_batch::block c = {b.lines[n].number, k.motion ? -1 : fault, k.rapid, k.tcp, {}, k.has_axis, {}};
-            std::memcpy(c.at, k.axes, sizeof k.axes);
-            std::memcpy(c.axis, k.axis, sizeof k.axis);
-            b.blocks.push_back(c);
+            const char *text = fault < 0 ? "" : b.faults[static_cast<std::size_t>(fault)].c_str();
+            for (bool more = r.program.apply(b.words[n], text, b.lines[n].number, k) || r.program.called(k); more;
+                 more = r.program.called(k)) {
+                // A fault is kept by its text: the line's own, which read()
+                // kept, or what a call or a cycle found.
+                int kept = -1;
+                if (!k.motion) {
+                    kept = static_cast<int>(b.faults.size());
+                    b.faults.emplace_back(k.fault);
+                }
+                block_batch::block c = {k.line, kept, k.rapid, k.tcp, {}, k.has_axis, {}};
+                std::memcpy(c.at, k.axes, sizeof k.axes);
+                std::memcpy(c.axis, k.axis, sizeof k.axis);
+                b.blocks.push_back(c);
+            }
         }
     }
 

@@ -177,4 +177,36 @@ done
 [ $? = 1 ] || fail "arcs told counter-clockwise: status, wanted 1"
 grep -q -E '^faults     off the path [1-9]' "$work/out" || fail "arcs told counter-clockwise: no block off the path"
 
+# The feed blocks moved into a subprogram after the program's end, called
+# once (ISO's M98 and O100 ... M99, Heidenhain's CALL LBL and LBL 1 ...
+# LBL 0), on one thread and on three, in batches of a line or so; called
+# twice, the path is run again from its end, off the path.
+python3 "$post" "$ac" "$sample" >"$work/plain.nc"
+python3 "$post" "$ac" "$sample" --dialect heidenhain >"$work/plain.h"
+python3 - "$work" <<'PY'
+import sys
+work = sys.argv[1]
+lines = open(work + "/plain.nc").read().splitlines()
+first = next(n for n, l in enumerate(lines) if " G1 " in l)
+end = next(n for n, l in enumerate(lines) if "M30" in l)
+for name, times in (("called", ""), ("twice", " L2")):
+    with open("%s/%s.nc" % (work, name), "w") as f:
+        f.write("\n".join(lines[:first] + ["M98 P100" + times, "M30", "O100"] + lines[first:end] + ["M99", "%"]) + "\n")
+lines = open(work + "/plain.h").read().splitlines()
+first = next(n for n, l in enumerate(lines) if " F1500" in l)
+with open(work + "/called.h", "w") as f:
+    f.write("\n".join(lines[:first] + ["CALL LBL 1", "M30", "LBL 1"] + lines[first:-1] + ["LBL 0", lines[-1]]) + "\n")
+PY
+for program in called.nc called.h; do
+  for setting in "1 0" "3 1"; do
+    name="$program, --threads ${setting% *}, batches of ${setting#* }"
+    TOOLAXIS_BATCH_SIZE=${setting#* } "$toolaxis" verify -m "$ac" --threads "${setting% *}" "$sample" "$work/$program" \
+      >"$work/out" 2>"$work/err" || fail "$name: status $?: $(cat "$work/err")"
+    has "$name" "checked    2397 feed blocks; 2397 of 2397 CL feed moves reached"
+  done
+done
+"$toolaxis" verify -m "$ac" "$sample" "$work/twice.nc" >"$work/out" 2>"$work/err"
+[ $? = 1 ] || fail "a subprogram called twice: status, wanted 1"
+has "a subprogram called twice" "checked    4794 feed blocks"
+
 [ "$failures" = 0 ] && echo "all verify cases pass" || { echo "$failures failing"; exit 1; }
