@@ -123,8 +123,9 @@ void checker::take(const record_batch &b, progress_line &progress, long long don
             if (e.count < 0)
                 complain(e.line, b.texts[text++].c_str());
             else
-                arc_next_ = true,
-                arc_ = {{e.numbers[0], e.numbers[1], e.numbers[2]}, {e.numbers[3], e.numbers[4], e.numbers[5]}};
+                arc_next_ = true, arc_ = {{e.numbers[0], e.numbers[1], e.numbers[2]},
+                                          {e.numbers[3], e.numbers[4], e.numbers[5]},
+                                          e.numbers[6]};
             break;
         case OTHER_RECORD: complain(e.line, e.count ? "record cut short" : "line too long, skipped"); break;
         case NC_BLOCK:

@@ -55,6 +55,7 @@ void tip_follow::arc_extremes(const vec3 &from, const vec3 &to, const arc_record
     double span = std::atan2(dot(e, v), dot(e, u));
     if (span <= 0)
         span += 2 * PI; // back at the start: a whole circle
+    span += 2 * PI * arc.turns;
     const vec3 plane = plus(arc.centre, times(k, dot(start, k)));
     const auto at = [&](double phi) {
         return position_of(

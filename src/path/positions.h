@@ -13,6 +13,7 @@
 // An arc about a centre and axis, counter-clockwise about the axis.
 struct arc_record {
     vec3 centre, axis;
+    double turns; // whole, before the arc's end: a helix's TIMES
 };
 
 class tip_follow {

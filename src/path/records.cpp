@@ -1,5 +1,6 @@
 #include "path/records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -37,11 +38,12 @@ void record_batch::add(const cl_record &r)
         if (!circles)
             return;
         row_fault fault;
-        e.count = r.cut_short ? -1 : read_motion(r.arguments, e.numbers, 7, fault);
+        double numbers[7];
+        e.count = r.cut_short ? -1 : read_circle(r.arguments, numbers, fault);
         if (r.cut_short)
             std::snprintf(fault.text, sizeof fault.text, "the record goes on past the end of the file");
-        else if (e.count >= 0 && e.count < 7)
-            std::snprintf(fault.text, sizeof fault.text, "CIRCLE needs 7 numbers or more, found %d", e.count);
+        else if (e.count >= 7)
+            std::copy(numbers, numbers + 7, e.numbers);
         if (e.count < 7)
             e.count = -1, texts.emplace_back(fault.text);
         else if (clockwise)
@@ -101,8 +103,9 @@ void record_batch::fill_moves(move_batch &fill) const
             if (e.kind == RAPID_RECORD)
                 rapid = true;
             else if (e.kind == CIRCLE_RECORD && e.count >= 0)
-                arc_next = true,
-                arc = {{e.numbers[0], e.numbers[1], e.numbers[2]}, {e.numbers[3], e.numbers[4], e.numbers[5]}};
+                arc_next = true, arc = {{e.numbers[0], e.numbers[1], e.numbers[2]},
+                                        {e.numbers[3], e.numbers[4], e.numbers[5]},
+                                        e.numbers[6]};
             text += e.kind == OPERATION_START || (e.kind == CIRCLE_RECORD && e.count < 0);
             continue;
         }

@@ -133,6 +133,41 @@ int read_plain_motion(std::string_view arguments, double *numbers, int room)
 
 } // namespace
 
+int read_circle(std::string_view arguments, double (&numbers)[7], row_fault &fault)
+{
+    // TIMES, n: a word among the numbers, with spaces anywhere.
+    std::size_t times = std::string_view::npos;
+    for (std::size_t comma = arguments.find(','); comma != std::string_view::npos;
+         comma = arguments.find(',', comma + 1)) {
+        const std::size_t next = arguments.find(',', comma + 1);
+        if (same_word(trimmed(arguments.substr(comma + 1, next == std::string_view::npos ? next : next - comma - 1)),
+                      "TIMES")) {
+            times = comma;
+            break;
+        }
+    }
+    double turns = 0;
+    if (times != std::string_view::npos) {
+        const std::size_t after = arguments.find(',', times + 1);
+        double n[2];
+        if (after == std::string_view::npos || read_motion(arguments.substr(after + 1), n, 2, fault) != 1 ||
+            !(n[0] >= 0 && n[0] <= 1e6) || n[0] != std::floor(n[0])) {
+            std::snprintf(fault.text, sizeof fault.text, "TIMES needs one whole number of turns");
+            return -1;
+        }
+        turns = n[0];
+        arguments = arguments.substr(0, times);
+    }
+    const int count = read_motion(arguments, numbers, 7, fault);
+    if (count >= 0 && count < 7) {
+        std::snprintf(fault.text, sizeof fault.text, "CIRCLE needs 7 numbers or more, found %d", count);
+        return -1;
+    }
+    if (count >= 0)
+        numbers[6] = turns;
+    return count;
+}
+
 int read_motion(std::string_view arguments, double *numbers, int room, row_fault &fault)
 {
     const int plain = read_plain_motion(arguments, numbers, room);

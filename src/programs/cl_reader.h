@@ -72,6 +72,11 @@ private:
 // tool axis) of a motion record. Returns the count, or -1 with the fault.
 int read_motion(std::string_view arguments, double *numbers, int room, row_fault &fault);
 
+// A CIRCLE record's centre and axis, and the whole turns before its end
+// that a helix's ",TIMES,n" gives (0 without): seven numbers. The count of
+// numbers read (7 or more), or -1 with the fault.
+int read_circle(std::string_view arguments, double (&numbers)[7], row_fault &fault);
+
 // Whether a word is `upper` in any case, as major words are written.
 bool same_word(std::string_view word, std::string_view upper);
 

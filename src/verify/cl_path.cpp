@@ -1,5 +1,7 @@
 #include "verify/cl_path.h"
 
+#include <algorithm>
+
 #include "base/platform.h"
 #include "base/rows.h"
 #include "geometry/pose.h"
@@ -53,6 +55,7 @@ arc_frame frame_of(const path_point &p)
     f.span = std::atan2(dot(e, f.v), dot(e, f.u));
     if (f.span <= 0)
         f.span += 2 * PI;
+    f.span += 2 * PI * p.circle.turns;
     f.plane = plus(p.circle.centre, times(f.k, dot(start, f.k)));
     f.rise = dot(end, f.k) - dot(start, f.k);
     f.sound = true;
@@ -129,7 +132,10 @@ struct alignas(64) cl_source::batch {
         record e = {r.line, r.kind, r.from, r.cut_short, !r.major.empty(), false, 0, -1, {}};
         row_fault fault;
         if (r.kind == CIRCLE_RECORD) {
-            e.count = r.cut_short ? -1 : read_motion(r.arguments, e.numbers, 7, fault);
+            double numbers[7];
+            e.count = r.cut_short ? -1 : read_circle(r.arguments, numbers, fault);
+            if (e.count >= 7)
+                std::copy(numbers, numbers + 7, e.numbers);
             if (clockwise && e.count >= 7)
                 turn_counter_clockwise(e.numbers);
         } else if (r.kind == MOTION_RECORD && (e.count = read_move(r, e.numbers, fault)) < 0) {
@@ -243,7 +249,7 @@ void cl_source::batch::make_moves()
             rapid_next = true;
         } else if (r.kind == CIRCLE_RECORD) {
             if (r.count >= 7)
-                arc_next = true, circle = {{n[0], n[1], n[2]}, {n[3], n[4], n[5]}};
+                arc_next = true, circle = {{n[0], n[1], n[2]}, {n[3], n[4], n[5]}, n[6]};
         } else if (r.kind == MOTION_RECORD) {
             const bool rapid = rapid_next || r.from, arc = arc_next;
             rapid_next = arc_next = false;
@@ -292,7 +298,7 @@ void cl_source::link(batch &b)
         case RAPID_RECORD: rapid_next_ = true; break;
         case CIRCLE_RECORD:
             if (r.count >= 7)
-                arc_next_ = true, circle_ = {{n[0], n[1], n[2]}, {n[3], n[4], n[5]}};
+                arc_next_ = true, circle_ = {{n[0], n[1], n[2]}, {n[3], n[4], n[5]}, n[6]};
             else
                 complain(b, line,
                          r.cut_short || r.count < 0 ? "a CIRCLE record that cannot be read"

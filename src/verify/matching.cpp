@@ -32,7 +32,17 @@ bool nearest_on_arc(const path_point &p, const vec3 &q, double least, nearest_po
     if (phi < 0)
         phi += 2 * PI;
     best = {INFINITY, p.end};
-    for (double c : {phi, least * f.span, f.span}) {
+    // A helix's turns: the one its height points to, or without a rise
+    // the first from `least` on; and the turns either side.
+    double turn = 0;
+    if (f.span > 2 * PI) {
+        const double along = f.rise != 0 ? dot(d, f.k) / f.rise * f.span : least * f.span;
+        turn = std::round((along - phi) / (2 * PI));
+        if (!std::isfinite(turn))
+            turn = 0;
+    }
+    for (double c :
+         {phi + 2 * PI * (turn - 1), phi + 2 * PI * turn, phi + 2 * PI * (turn + 1), least * f.span, f.span}) {
         c = c < least * f.span ? least * f.span : c > f.span ? f.span : c;
         const double distance = length(minus(q, on_arc(f, c)));
         if (distance < best.distance)

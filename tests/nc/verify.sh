@@ -209,4 +209,31 @@ done
 [ $? = 1 ] || fail "a subprogram called twice: status, wanted 1"
 has "a subprogram called twice" "checked    4794 feed blocks"
 
+# A helix: CIRCLE/...,TIMES,2 is the arc with two whole turns before its
+# end; a program along the helix under TCPM follows it, and is off the
+# path of the same arc without its turns. TIMES without a whole number is
+# named.
+python3 - "$work" <<'PY'
+import math, sys
+work = sys.argv[1]
+for name, times in (("helix", ",TIMES,2"), ("flat", "")):
+    with open("%s/%s.cls" % (work, name), "w") as f:
+        f.write("RAPID\nGOTO/10,0,5,0,0,1\nGOTO/10,0,0\nCIRCLE/0,0,0,0,0,1,10,0.01%s\nGOTO/0,10,-9\n" % times)
+with open(work + "/helix.nc", "w") as f:
+    f.write("G21 G90\nG43.4 H1\nG0 X10 Y0 Z5 A0 C0\nG1 X10 Y0 Z0 F500\n")
+    for n in range(1, 163):
+        phi = math.radians(5 * n)
+        f.write("X%.4f Y%.4f Z%.4f\n" % (10 * math.cos(phi), 10 * math.sin(phi), -9 * n / 162))
+    f.write("G49\nM30\n")
+PY
+"$toolaxis" verify -m "$ac" "$work/helix.cls" "$work/helix.nc" >"$work/out" 2>"$work/err" ||
+  fail "a helix: status $?: $(cat "$work/out" "$work/err")"
+has "a helix" "checked    163 feed blocks; 2 of 2 CL feed moves reached"
+"$toolaxis" verify -m "$ac" "$work/flat.cls" "$work/helix.nc" >"$work/out" 2>"$work/err"
+[ $? = 1 ] || fail "a helix read without its turns: status, wanted 1"
+printf 'GOTO/10,0,0,0,0,1\nCIRCLE/0,0,0,0,0,1,10,0.01,TIMES,1.5\nGOTO/0,10,-9\n' >"$work/half.cls"
+"$toolaxis" check -m "$ac" "$work/half.cls" >"$work/out" 2>"$work/err"
+grep -qF "half.cls:2: TIMES needs one whole number of turns" "$work/err" "$work/out" ||
+  fail "TIMES 1.5: $(cat "$work/err" "$work/out")"
+
 [ "$failures" = 0 ] && echo "all verify cases pass" || { echo "$failures failing"; exit 1; }
