@@ -11,6 +11,7 @@ import tempfile
 # Top to bottom.
 LADDER = [
     "cli",
+    "post",
     "verify",
     "path",
     "programs",

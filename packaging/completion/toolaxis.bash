@@ -6,20 +6,22 @@ _toolaxis()
     local sub="" word
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
         case $word in
-            machines|forward|inverse|check|verify) sub=$word; break ;;
+            machines|forward|inverse|check|verify|post) sub=$word; break ;;
         esac
     done
     local common="-m --machine --machines --threads --help"
     local rows="$common --tool-length --origin --digits --format"
     local -a options
     case $sub in
-        "") options=(machines forward inverse check verify --help --version) ;;
+        "") options=(machines forward inverse check verify post --help --version) ;;
         machines) options=(--machines --show --check --ids --help) ;;
         forward) options=($rows) ;;
         inverse) options=($rows --from) ;;
         check) options=($common --from --max-step --plan --csv --plot --digits --tool-length --origin --units
                         --tolerance --tcp --linearize --input --dialect) ;;
         verify) options=($common --tool-length --origin --tolerance --angle-tolerance --dialect --tcp) ;;
+        post) options=($common -o --output --dialect --tcp --tool-length --origin --tolerance --decimals --feed
+                       --retract --from --max-step --program --circle) ;;
     esac
     case $prev in
         -m|--machine|--show)
@@ -35,7 +37,7 @@ _toolaxis()
             return ;;
         --machines) COMPREPLY=($(compgen -d -- "$cur")); return ;;
         --check) COMPREPLY=($(compgen -f -X '!*.toml' -- "$cur") $(compgen -d -- "$cur")); return ;;
-        --csv|--linearize) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+        --csv|--linearize|-o|--output) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         --plot) COMPREPLY=($(compgen -f -X '!*.svg' -- "$cur") $(compgen -d -- "$cur")); return ;;
         --format) COMPREPLY=($(compgen -W "csv jsonl" -- "$cur")); return ;;
         --units) COMPREPLY=($(compgen -W "mm inch" -- "$cur")); return ;;

@@ -28,6 +28,29 @@ bool seek_to(std::FILE *f, long long offset)
     return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
+std::string new_file_path(const std::string &near)
+{
+    std::string folder;
+    const std::size_t slash = near.rfind('/');
+    if (!near.empty())
+        folder = slash == std::string::npos ? "." : near.substr(0, slash == 0 ? 1 : slash);
+    else if (const char *tmp = std::getenv("TMPDIR"); tmp && *tmp)
+        folder = tmp;
+    else
+        folder = "/tmp";
+    std::string pattern = folder + "/.toolaxis-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return {};
+    close(fd);
+    return pattern;
+}
+
+bool replace_file(const char *from, const char *to)
+{
+    return std::rename(from, to) == 0;
+}
+
 std::FILE *temporary_file()
 {
     return std::tmpfile();

@@ -83,6 +83,25 @@ bool seek_to(std::FILE *f, long long offset)
     return _fseeki64(f, offset, SEEK_SET) == 0;
 }
 
+std::string new_file_path(const std::string &near)
+{
+    wchar_t folder[MAX_PATH + 1], path[MAX_PATH + 1];
+    std::wstring where;
+    const std::size_t slash = near.find_last_of("/\\");
+    if (!near.empty())
+        where = slash == std::string::npos ? L"." : wide(near.substr(0, slash + 1).c_str());
+    else if (GetTempPathW(MAX_PATH + 1, folder))
+        where = folder;
+    if (where.empty() || !GetTempFileNameW(where.c_str(), L"tax", 0, path))
+        return {};
+    return narrow(path);
+}
+
+bool replace_file(const char *from, const char *to)
+{
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 std::FILE *temporary_file()
 {
     // tmpfile() of the C runtime writes to the root of the drive, which a

@@ -27,18 +27,20 @@ int main(int argc, char **argv)
     command forward, inverse;
     check_command check;
     verify_command verify;
+    post_command post;
     CLI::App *machines_sub = add_machines_command(app, machines);
     add_rows_command(app, "forward", "Angles to tool axis (i, j, k)", forward, false);
     CLI::App *inverse_sub =
         add_rows_command(app, "inverse", "Tool axis (i, j, k) to the machine's angles", inverse, true);
     CLI::App *check_sub = add_check_command(app, check);
     CLI::App *verify_sub = add_verify_command(app, verify);
+    CLI::App *post_sub = add_post_command(app, post);
     // CLI11 would only say that a subcommand is required.
     const int count = static_cast<int>(arg_pointers.size());
     const auto named = [&](CLI::App *sub) { return count > 1 && sub->check_name(arg_pointers[1]); };
     if (count > 1 && arg_pointers[1][0] != '-' && app.get_subcommands(named).empty())
         return usage(std::string("unknown subcommand '") + arg_pointers[1] +
-                     "' (machines, forward, inverse, check, verify)");
+                     "' (machines, forward, inverse, check, verify, post)");
     try {
         app.parse(count, arg_pointers.data());
     } catch (const CLI::ParseError &e) {
@@ -50,5 +52,7 @@ int main(int argc, char **argv)
         return run_check_command(check);
     if (verify_sub->parsed())
         return run_verify_command(verify);
+    if (post_sub->parsed())
+        return run_post_command(post);
     return inverse_sub->parsed() ? run_rows_command(inverse, true) : run_rows_command(forward, false);
 }

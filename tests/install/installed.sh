@@ -16,7 +16,7 @@ failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 # The man page names every option the command's help lists.
-for sub in "" machines forward inverse check verify; do
+for sub in "" machines forward inverse check verify post; do
   for option in $("$build/toolaxis" $sub --help | grep -o -E -- '--[a-z][a-z-]*' | sort -u); do
     grep -q -F -- "*$option*" "$source_dir/docs/toolaxis.1.scd" || fail "the man page lacks ${sub:-toolaxis} $option"
   done

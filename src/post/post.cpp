@@ -1,0 +1,432 @@
+#include "post/post.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "base/exit_status.h"
+#include "base/platform.h"
+#include "base/rows.h"
+#include "geometry/pose.h"
+#include "path/check.h"
+#include "path/linearize.h"
+#include "path/records.h"
+#include "programs/cl_reader.h"
+#include "programs/nc_writer.h"
+#include "programs/units.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+// A row of check's CSV: a CL move with the plan's pose.
+struct plan_row {
+    long line;
+    vec3 tip, axis;
+    angle_pair angles;
+    vec3 position;
+    std::string status;
+    double step, deviation;
+};
+
+bool read_row(line_reader &rows, plan_row &r)
+{
+    std::string_view s;
+    if (!rows.next(s))
+        return false;
+    std::string_view field[16];
+    int n = 0;
+    for (std::size_t at = 0; n < 16;) {
+        const std::size_t comma = s.find(',', at);
+        field[n++] = s.substr(at, comma == std::string_view::npos ? comma : comma - at);
+        if (comma == std::string_view::npos)
+            break;
+        at = comma + 1;
+    }
+    if (n < 16)
+        return false;
+    double v[12];
+    for (int f = 0; f < 12; ++f)
+        if (read_double(field[f].data(), field[f].data() + field[f].size(), v[f]).ec != std::errc())
+            v[f] = NAN;
+    const auto number = [](std::string_view t) {
+        double x = 0;
+        return read_double(t.data(), t.data() + t.size(), x).ec == std::errc() ? x : 0.0;
+    };
+    r = {static_cast<long>(v[0]), {v[1], v[2], v[3]}, {v[4], v[5], v[6]}, {v[7], v[8]}, {v[9], v[10], v[11]},
+         std::string(field[12]), number(field[13]), number(field[15])};
+    return true;
+}
+
+vec3 unit_of(const vec3 &v)
+{
+    const double size = length(v);
+    return size > 0 ? times(v, 1 / size) : v;
+}
+
+// The words after a CL record's slash, split at commas and trimmed.
+std::vector<std::string_view> fields_of(std::string_view arguments)
+{
+    std::vector<std::string_view> f;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = arguments.find(',', at);
+        f.push_back(trimmed(arguments.substr(at, comma == std::string_view::npos ? comma : comma - at)));
+        if (comma == std::string_view::npos)
+            return f;
+        at = comma + 1;
+    }
+}
+
+double number_of(std::string_view s)
+{
+    double v = NAN;
+    read_double(s.data(), s.data() + s.size(), v);
+    return v;
+}
+
+struct poster {
+    poster(const post_options &o_, const placement &place_, nc_writer &w_, double retract_, int feed_mode_)
+        : o(o_), m(*o_.target), place(place_), w(w_), retract(retract_), feed_mode(feed_mode_)
+    {
+    }
+    const post_options &o;
+    const machine_record &m;
+    placement place;
+    nc_writer &w;
+    double retract;
+    int feed_mode;
+    // Where the program is.
+    bool placed = false;
+    whole_pose pose = {};
+    vec3 axis = {0, 0, 1};
+    double feed = 0, rpm = 0;
+    bool per_revolution = false, clockwise = true;
+    int tool = 0;
+    bool tool_pending = false;
+    long split = 0, added = 0, moves = 0, feed_moves = 0;
+    std::vector<long> retracts;
+
+    double axes_of(const vec3 &tip, angle_pair a, double (&axes)[5]) const
+    {
+        const vec3 p = o.tcp ? tip : position_of(m, place, tip, a);
+        axes[0] = p.i, axes[1] = p.j, axes[2] = p.k, axes[3] = a.first, axes[4] = a.second;
+        return 0;
+    }
+
+    // A block to the tip and angles; under inverse time the time the tip
+    // takes along its part of the path at the feed.
+    void block(const vec3 &tip, angle_pair a, bool rapid, double path_length)
+    {
+        double axes[5];
+        axes_of(tip, a, axes);
+        double f = feed;
+        int mode = FEED_PER_MINUTE;
+        const double turn = std::max(std::fabs(a.first - pose.angles.first), std::fabs(a.second - pose.angles.second));
+        if (!rapid && feed_mode == FEED_INVERSE_TIME && turn > 0 && placed) {
+            mode = FEED_INVERSE_TIME;
+            const double minutes = path_length > 0 ? path_length / feed : turn / feed;
+            f = minutes > 0 ? 1 / minutes : 0;
+        }
+        w.move(axes, rapid, f, mode);
+        pose = pose_for(m, place, tip, a);
+    }
+
+    void tool_call()
+    {
+        if (!tool_pending)
+            return;
+        w.tool(tool, rpm);
+        tool_pending = false;
+    }
+};
+
+} // namespace
+
+int run_post(const post_options &o, const std::vector<const char *> &files, std::FILE *err)
+{
+    const machine_record &m = *o.target;
+    if (files.empty())
+        return std::fprintf(err, "toolaxis: post needs CL files\n"), EXIT_USAGE;
+    for (const char *f : files)
+        if (is_standard_input(f))
+            return std::fprintf(err, "toolaxis: post reads its CL files twice: give them as files, not -\n"),
+                   EXIT_USAGE;
+    nc_writer_options wo;
+    wo.dialect = o.dialect, wo.tcp = o.tcp, wo.program = o.program;
+    if (!nc_letters(m, wo.letters, err))
+        return EXIT_USAGE;
+    wo.spindle = spindle_axis(m) ? spindle_axis(m) : 'Z';
+    // The CL file's unit, as check finds it.
+    std::FILE *first = open_input(files[0]);
+    if (!first)
+        return std::fprintf(err, "toolaxis: cannot open %s: %s\n", files[0], std::strerror(errno)), EXIT_USAGE;
+    cl_units units;
+    const bool scanned = scan_units(first, units);
+    close_input(files[0], first);
+    if (!scanned)
+        return std::fprintf(err, "toolaxis: cannot read %s\n", files[0]), EXIT_USAGE;
+    const bool inch = units.source == UNITS_RECORD ? units.inch
+                      : units.fedrat_found         ? units.fedrat_inch
+                                                   : m.geometry.inch;
+    wo.inch = inch;
+    wo.decimals = o.decimals >= 0 ? o.decimals : inch ? 4 : 3;
+    const double tolerance = !std::isnan(o.tolerance) ? o.tolerance : inch ? 0.0004 : 0.01;
+    const double retract = !std::isnan(o.retract) ? o.retract : inch ? 2 : 50;
+    const int feed_mode = o.feed >= 0 ? o.feed : o.dialect == NC_ISO && !o.tcp ? FEED_INVERSE_TIME : FEED_PER_MINUTE;
+
+    // The plan, a row a move, from check.
+    const std::string rows_path = new_file_path("");
+    if (rows_path.empty())
+        return std::fprintf(err, "toolaxis: cannot make a temporary file\n"), EXIT_USAGE;
+    check_options c{o.target, o.from, o.from_given, o.max_step, -1, rows_path.c_str(), nullptr, false, true};
+    c.positions = true, c.tool_length = o.tool_length, c.origin_given = o.origin_given, c.origin = o.origin;
+    c.units = inch ? UNITS_INCH : UNITS_MM, c.circle = o.circle, c.tolerance = tolerance, c.tcp = o.tcp;
+    c.input = INPUT_CL, c.threads = o.threads;
+    std::FILE *summary = temporary_file();
+    const int checked = summary ? run_check(c, files, summary, err) : EXIT_USAGE;
+    if (summary)
+        std::fclose(summary);
+    std::FILE *rows_file = checked == EXIT_USAGE ? nullptr : open_file(rows_path.c_str(), "rb");
+    if (!rows_file) {
+        std::remove(rows_path.c_str());
+        return EXIT_USAGE;
+    }
+    line_reader rows(rows_file);
+    std::string_view header;
+    rows.next(header);
+
+    // The program, written whole in a file of its own first.
+    const std::string out_path = new_file_path(o.output ? o.output : "");
+    std::FILE *out = out_path.empty() ? nullptr : open_file(out_path.c_str(), "w+b");
+    std::optional<nc_writer> writer; // gone before its file is closed
+    const auto give_up = [&](int status) {
+        writer.reset();
+        if (out)
+            std::fclose(out);
+        if (!out_path.empty())
+            std::remove(out_path.c_str());
+        std::fclose(rows_file);
+        std::remove(rows_path.c_str());
+        return status;
+    };
+    if (!out) {
+        std::fprintf(err, "toolaxis: cannot write beside %s\n", o.output ? o.output : "the temporary folder");
+        return give_up(EXIT_USAGE);
+    }
+    nc_writer &w = writer.emplace(out, wo);
+    poster p(o, placement_of(m, inch, o.tool_length, o.origin_given ? &o.origin : nullptr), w, retract, feed_mode);
+    w.start(shown_name(files[0]), m.id);
+    long problems = 0;
+    const auto problem = [&](const char *file, long line, const char *what) {
+        if (++problems <= 10)
+            std::fprintf(err, "%s:%ld: %s\n", shown_name(file), line, what);
+    };
+    bool rapid_next = false, arc_next = false;
+    double circle[7] = {};
+    for (const char *name : files) {
+        std::FILE *in = open_input(name);
+        if (!in) {
+            std::fprintf(err, "toolaxis: cannot open %s: %s\n", name, std::strerror(errno));
+            return give_up(EXIT_USAGE);
+        }
+        cl_reader reader(in);
+        circle_sense sense(o.circle);
+        cl_record r;
+        while (reader.next(r)) {
+            const bool clockwise_arcs = sense.of(r);
+            const std::vector<std::string_view> f = fields_of(r.arguments);
+            if (r.kind == OPERATION_START) {
+                w.comment(f.empty() ? std::string_view() : f[0]);
+            } else if (same_word(r.major, "LOADTL") || (same_word(r.major, "LOAD") && f.size() > 1)) {
+                p.tool = static_cast<int>(number_of(f[same_word(r.major, "LOAD")]));
+                p.tool_pending = true;
+            } else if (same_word(r.major, "SPINDL")) {
+                if (!f.empty() && same_word(f[0], "OFF")) {
+                    w.spindle(0, true);
+                    continue;
+                }
+                const std::size_t at = !f.empty() && same_word(f[0], "RPM") ? 1 : 0;
+                p.rpm = at < f.size() ? number_of(f[at]) : 0;
+                p.clockwise = !(at + 1 < f.size() && same_word(f[at + 1], "CCLW"));
+                p.tool_call();
+                w.spindle(p.rpm, p.clockwise);
+            } else if (same_word(r.major, "COOLNT")) {
+                const std::string_view what = f.empty() ? std::string_view() : f[0];
+                w.coolant(same_word(what, "OFF") ? 9 : same_word(what, "MIST") ? 7 : 8);
+            } else if (same_word(r.major, "PPRINT")) {
+                w.comment(trimmed(r.arguments));
+            } else if (same_word(r.major, "FEDRAT")) {
+                for (std::string_view v : f)
+                    if (same_word(v, "MMPR") || same_word(v, "IPR"))
+                        p.per_revolution = true;
+                    else if (same_word(v, "MMPM") || same_word(v, "IPM"))
+                        p.per_revolution = false;
+                    else if (std::isfinite(number_of(v)))
+                        p.feed = number_of(v);
+                if (p.per_revolution && !(p.rpm > 0)) {
+                    std::fprintf(err, "%s:%ld: a feed per revolution with no spindle speed in force\n",
+                                 shown_name(name), r.line);
+                    close_input(name, in);
+                    return give_up(EXIT_USAGE);
+                }
+            } else if (r.kind == RAPID_RECORD) {
+                rapid_next = true;
+            } else if (r.kind == CIRCLE_RECORD) {
+                row_fault fault;
+                double n[7];
+                arc_next = read_circle(r.arguments, n, fault) >= 7;
+                if (arc_next) {
+                    if (clockwise_arcs)
+                        turn_counter_clockwise(n);
+                    std::copy(n, n + 7, circle);
+                }
+            } else if (r.kind == MOTION_RECORD) {
+                plan_row row;
+                if (!read_row(rows, row) || row.line != r.line) {
+                    problem(name, r.line, "the move could not be read");
+                    continue;
+                }
+                ++p.moves;
+                const bool rapid = rapid_next || r.from;
+                const bool arc = arc_next && !rapid;
+                rapid_next = arc_next = false;
+                if (row.status != "ok" && row.status != "pole") {
+                    problem(name, r.line,
+                            row.status == "outside" ? "no pose reaches the move within the travel"
+                                                    : "no pose reaches the move");
+                    continue;
+                }
+                double excess[3];
+                if (!o.tcp && linear_excess(p.place, row.position, excess)) {
+                    problem(name, r.line, "the slides leave their travel");
+                    continue;
+                }
+                if (problems)
+                    continue;
+                p.tool_call();
+                w.tcp_on(p.tool > 0 ? p.tool : 1);
+                if (!rapid && !(p.feed > 0)) {
+                    std::fprintf(err, "%s:%ld: a feed move with no feed rate in force\n", shown_name(name), r.line);
+                    close_input(name, in);
+                    return give_up(EXIT_USAGE);
+                }
+                const double turn = std::max(std::fabs(row.angles.first - p.pose.angles.first),
+                                             std::fabs(row.angles.second - p.pose.angles.second));
+                const double real_feed = p.per_revolution ? p.feed * p.rpm : p.feed;
+                const double kept_feed = p.feed;
+                p.feed = real_feed;
+                if (rapid || !p.placed) {
+                    p.block(row.tip, row.angles, rapid, 0); // the first from where the machine stands
+                } else if (turn > o.max_step) {
+                    // Not cut through the turn: up along the tool, turned
+                    // above the next point, and down to it.
+                    p.retracts.push_back(r.line);
+                    p.block(plus(p.pose.tip, times(unit_of(p.axis), p.retract)), p.pose.angles, true, 0);
+                    w.full();
+                    p.block(plus(row.tip, times(unit_of(row.axis), p.retract)), row.angles, true, 0);
+                    p.block(row.tip, row.angles, false, p.retract);
+                } else if (arc) {
+                    // About the centre, the pose held: lines within the tolerance.
+                    const vec3 centre = {circle[0], circle[1], circle[2]};
+                    const vec3 k = unit_of({circle[3], circle[4], circle[5]});
+                    const vec3 start = minus(p.pose.tip, centre), end = minus(row.tip, centre);
+                    const vec3 across = minus(start, times(k, dot(start, k)));
+                    const double radius = length(across);
+                    if (radius > 0 && std::isfinite(radius)) {
+                        const vec3 u = times(across, 1 / radius), v = cross(k, u);
+                        const vec3 e = minus(end, times(k, dot(end, k)));
+                        double span = std::atan2(dot(e, v), dot(e, u));
+                        if (span <= 0)
+                            span += 2 * PI;
+                        span += 2 * PI * circle[6];
+                        const double rise = dot(end, k) - dot(start, k);
+                        const double half = std::acos(std::max(-1.0, 1 - tolerance / 2 / radius));
+                        const long parts = std::clamp<long>(static_cast<long>(std::ceil(span / (2 * half))), 1, 100000);
+                        const vec3 plane = plus(centre, times(k, dot(start, k)));
+                        const double step = radius * span / static_cast<double>(parts);
+                        for (long n = 1; n < parts; ++n) {
+                            const double phi = span * static_cast<double>(n) / static_cast<double>(parts);
+                            const vec3 q = plus(plus(plane, times(k, rise * phi / span)),
+                                                plus(times(u, radius * std::cos(phi)), times(v, radius * std::sin(phi))));
+                            p.block(q, row.angles, false, step);
+                        }
+                        p.added += parts - 1, p.split += parts > 1;
+                        p.block(row.tip, row.angles, false, step);
+                    } else {
+                        p.block(row.tip, row.angles, false, length(minus(row.tip, p.pose.tip)));
+                    }
+                } else if (!o.tcp && row.deviation > tolerance / 2) {
+                    std::vector<split_point> points;
+                    const whole_pose from = p.pose;
+                    if (split_move(m, p.place, from, p.axis, row.tip, row.axis, tolerance / 2, points)) {
+                        const double part = length(minus(row.tip, from.tip)) / static_cast<double>(points.size() + 1);
+                        angle_pair a = from.angles;
+                        for (const split_point &q : points) {
+                            a = inverse(m, q.axis, a).chosen;
+                            p.block(q.tip, a, false, part);
+                        }
+                        p.added += static_cast<long>(points.size()), ++p.split;
+                        p.block(row.tip, row.angles, false, part);
+                    } else {
+                        p.block(row.tip, row.angles, false, length(minus(row.tip, p.pose.tip)));
+                    }
+                } else {
+                    p.block(row.tip, row.angles, false, length(minus(row.tip, p.pose.tip)));
+                }
+                p.feed = kept_feed;
+                p.feed_moves += !rapid;
+                p.axis = row.axis, p.placed = true;
+            }
+        }
+        const bool failed = reader.failed();
+        close_input(name, in);
+        if (failed) {
+            std::fprintf(err, "toolaxis: cannot read %s\n", name);
+            return give_up(EXIT_USAGE);
+        }
+    }
+    if (problems) {
+        if (problems > 10)
+            std::fprintf(err, "and %ld more moves that no pose reaches\n", problems - 10);
+        std::fprintf(err, "toolaxis: nothing written: %ld moves no pose reaches within the travel\n", problems);
+        return give_up(EXIT_PROBLEM);
+    }
+    w.end();
+    if (!w.flush() || std::fflush(out) != 0) {
+        std::fprintf(err, "toolaxis: cannot write the program\n");
+        return give_up(EXIT_USAGE);
+    }
+    const long rapid_blocks = w.rapid_blocks, feed_blocks = w.feed_blocks;
+    writer.reset();
+    std::FILE *report = o.output ? stdout : err;
+    if (o.output) {
+        std::fclose(out);
+        out = nullptr;
+        if (!replace_file(out_path.c_str(), o.output)) {
+            std::fprintf(err, "toolaxis: cannot write %s: %s\n", o.output, std::strerror(errno));
+            return give_up(EXIT_USAGE);
+        }
+    } else {
+        std::rewind(out);
+        char buffer[1 << 16];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+            std::fwrite(buffer, 1, got, stdout);
+        std::fclose(out);
+        out = nullptr;
+        std::remove(out_path.c_str());
+    }
+    std::fclose(rows_file);
+    std::remove(rows_path.c_str());
+    std::fprintf(report, "program    %s: %ld blocks, %ld rapid, %ld feed; %s, TCPM %s, %s, feed %s\n",
+                 o.output ? o.output : "standard output", rapid_blocks + feed_blocks, rapid_blocks, feed_blocks, o.dialect == NC_ISO ? "ISO" : "Heidenhain", o.tcp ? "on" : "off", inch ? "inch" : "mm",
+                 feed_mode == FEED_INVERSE_TIME ? "inverse time where a rotary turns" : "per minute");
+    std::fprintf(report, "cl         %ld moves read, %ld feed\n", p.moves, p.feed_moves);
+    std::fprintf(report, "split      %ld feed moves, %ld blocks added\n", p.split, p.added);
+    std::fprintf(report, "retracts   %zu", p.retracts.size());
+    for (std::size_t n = 0; n < p.retracts.size() && n < 10; ++n)
+        std::fprintf(report, "%s%ld", n ? ", " : " at CL lines ", p.retracts[n]);
+    std::fprintf(report, "%s\nverdict    written\n", p.retracts.size() > 10 ? ", ..." : "");
+    return checked == EXIT_USAGE ? EXIT_USAGE : EXIT_FINE;
+}

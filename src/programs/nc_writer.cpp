@@ -1,0 +1,202 @@
+#include "programs/nc_writer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Text a comment may hold: no parentheses in ISO, printable ASCII only.
+std::string plain(std::string_view text, bool iso)
+{
+    std::string s;
+    for (const char c : text)
+        s.push_back(c < ' ' || c > '~' || (iso && (c == '(' || c == ')')) ? ' ' : c);
+    return s;
+}
+
+} // namespace
+
+// ISO: the shortest text with a decimal point ("12.5", "30.", "-90.");
+// Heidenhain: a sign and the decimals ("+12.500").
+std::string nc_writer::number(double v) const
+{
+    char text[64];
+    std::snprintf(text, sizeof text, o_.dialect == NC_ISO ? "%.*f" : "%+.*f", o_.decimals, v);
+    std::string s = text;
+    const bool zero = s.find_first_not_of("+-0.") == std::string::npos;
+    if (zero && (s[0] == '-' || s[0] == '+'))
+        s[0] = '+'; // never -0
+    if (o_.dialect == NC_ISO) {
+        if (zero && s[0] == '+')
+            s.erase(0, 1);
+        if (s.find('.') == std::string::npos)
+            s += '.';
+        while (s.back() == '0')
+            s.pop_back();
+        if (s == "." || s == "-.")
+            s = "0.";
+    }
+    return s;
+}
+
+void nc_writer::line(const std::string &text)
+{
+    if (o_.dialect == NC_HEIDENHAIN) {
+        char n[24];
+        std::snprintf(n, sizeof n, "%ld ", block_++);
+        out_.text(n);
+    }
+    out_.text(text);
+    out_.put('\n');
+}
+
+void nc_writer::start(std::string_view source, std::string_view machine)
+{
+    const bool iso = o_.dialect == NC_ISO;
+    const std::string about = plain(source, iso) + ", " + plain(machine, iso);
+    if (iso) {
+        line("%");
+        line("O" + o_.program);
+        line("(" + about + ")");
+        line(o_.inch ? "G90 G17 G20 G40 G49 G80 G94" : "G90 G17 G21 G40 G49 G80 G94");
+        feed_mode_ = FEED_PER_MINUTE;
+    } else {
+        line("BEGIN PGM " + o_.program + (o_.inch ? " INCH" : " MM"));
+        line("; " + about);
+    }
+}
+
+void nc_writer::comment(std::string_view text)
+{
+    const bool iso = o_.dialect == NC_ISO;
+    std::string s = iso ? "(" : "; ";
+    s += plain(text, iso);
+    if (iso)
+        s += ')';
+    line(s);
+}
+
+void nc_writer::tool(int number, double rpm)
+{
+    tool_ = number;
+    char text[96];
+    if (o_.dialect == NC_ISO) {
+        std::snprintf(text, sizeof text, "T%d M6", number);
+        line(text);
+        if (o_.tcp) {
+            std::snprintf(text, sizeof text, "G43.4 H%d", number);
+            line(text);
+        }
+    } else {
+        std::snprintf(text, sizeof text, "TOOL CALL %d %c S%.0f", number, o_.spindle, rpm);
+        line(text);
+        if (o_.tcp)
+            line("FUNCTION TCPM F TCP AXIS POS PATHCTRL AXIS");
+    }
+    tcp_on_ = o_.tcp;
+    full();
+}
+
+void nc_writer::tcp_on(int tool)
+{
+    if (!o_.tcp || tcp_on_)
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "G43.4 H%d", tool);
+    line(o_.dialect == NC_ISO ? text : "FUNCTION TCPM F TCP AXIS POS PATHCTRL AXIS");
+    tcp_on_ = true;
+    full();
+}
+
+void nc_writer::spindle(double rpm, bool clockwise)
+{
+    char text[64];
+    const char *m = rpm > 0 ? (clockwise ? "M3" : "M4") : "M5";
+    if (o_.dialect == NC_ISO && rpm > 0)
+        std::snprintf(text, sizeof text, "S%.0f %s", rpm, m);
+    else
+        std::snprintf(text, sizeof text, o_.dialect == NC_ISO ? "%s" : "L %s", m);
+    line(text);
+}
+
+void nc_writer::coolant(int m)
+{
+    line((o_.dialect == NC_ISO ? "M" : "L M") + std::to_string(m));
+}
+
+void nc_writer::move(const double (&axes)[5], bool rapid, double feed, int feed_mode)
+{
+    const bool iso = o_.dialect == NC_ISO;
+    const char letters[5] = {'X', 'Y', 'Z', o_.letters[0], o_.letters[1]};
+    std::string words;
+    bool moved = false;
+    for (int a = 0; a < 5; ++a) {
+        const std::string v = number(axes[a]);
+        if (full_ || v != written_[a]) {
+            words += ' ';
+            words += letters[a];
+            words += v;
+            written_[a] = v;
+            moved = true;
+        }
+    }
+    if (!moved)
+        return; // where the program is already
+    std::string f;
+    if (!rapid) {
+        // Inverse time: 1 / minutes, with the digits a short block needs.
+        const int digits = feed_mode == FEED_INVERSE_TIME && feed > 0
+                               ? std::clamp(6 - static_cast<int>(std::floor(std::log10(feed))), o_.decimals, 9)
+                               : o_.decimals;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", digits, feed);
+        f = text;
+        if (f.find('.') != std::string::npos) {
+            while (f.back() == '0')
+                f.pop_back();
+            if (!iso && f.back() == '.')
+                f.pop_back();
+        }
+    }
+    std::string text;
+    if (iso) {
+        if (!rapid && feed_mode != feed_mode_)
+            text += feed_mode == FEED_INVERSE_TIME ? "G93 " : "G94 ";
+        const int motion = rapid ? 0 : 1;
+        if (motion != motion_ || full_ || (!rapid && feed_mode != feed_mode_))
+            text += rapid ? "G0" : "G1";
+        text += words;
+        if (!rapid && (feed_mode == FEED_INVERSE_TIME || f != feed_ || feed_mode != feed_mode_ || full_))
+            text += " F" + f, feed_ = f;
+        if (text[0] == ' ')
+            text.erase(0, 1);
+        motion_ = motion;
+        if (!rapid)
+            feed_mode_ = feed_mode;
+    } else {
+        text = "L" + words + " R0";
+        if (rapid)
+            text += " FMAX";
+        else if (f != feed_ || full_ || motion_ != 1)
+            text += " F" + f, feed_ = f;
+        motion_ = rapid ? 0 : 1;
+    }
+    line(text);
+    full_ = false;
+    ++(rapid ? rapid_blocks : feed_blocks);
+}
+
+void nc_writer::end()
+{
+    if (o_.dialect == NC_ISO) {
+        line("M5 M9");
+        line("G49");
+        line("M30");
+        line("%");
+    } else {
+        if (o_.tcp)
+            line("FUNCTION RESET TCPM");
+        line("L M5 M9");
+        line("END PGM " + o_.program + (o_.inch ? " INCH" : " MM"));
+    }
+}

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# toolaxis post: what it writes verify passes, for the example machines in
+# both dialects with TCPM on and off, arcs and a retract among them; the
+# frame's lines and an inverse-time feed as worked by hand; bad input
+# leaves no file behind.
+set -uo pipefail
+toolaxis=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$here/../..
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+machines=$root/examples/machines
+ac=$machines/trunnion-ac.toml
+
+# The sample's first two operations, which every machine here reaches.
+head -2020 "$root/examples/sample.cls" >"$work/two.cls"
+python3 "$root/tests/nc/arcs_path.py" "$work/plain.cls" "$work/dense.cls"
+{ echo "FEDRAT/MMPM,800"; cat "$work/plain.cls"; } >"$work/arcs.cls"
+for machine in trunnion-ac trunnion-bc nutating-b45-c; do
+  for cl in two arcs; do
+    for options in "" "--tcp" "--dialect heidenhain" "--dialect heidenhain --tcp"; do
+      name="$machine, $cl, [$options]"
+      # shellcheck disable=SC2086
+      "$toolaxis" post -m "$machines/$machine.toml" $options -o "$work/p.nc" "$work/$cl.cls" >"$work/summary" 2>"$work/err" ||
+        { fail "$name: post status $?: $(cat "$work/err")"; continue; }
+      "$toolaxis" verify -m "$machines/$machine.toml" "$work/$cl.cls" "$work/p.nc" >"$work/out" 2>&1 ||
+        { fail "$name: verify: $(grep -E 'checked|verdict' "$work/out")"; continue; }
+      case $options in
+      *--tcp*) ;;
+      *)
+        "$toolaxis" check -m "$machines/$machine.toml" "$work/p.nc" >"$work/out" 2>&1
+        grep -q "; 0 feed moves beyond 0.01" "$work/out" || fail "$name: check: $(grep deviation "$work/out")"
+        ;;
+      esac
+      echo "ok   $name"
+    done
+  done
+done
+
+# The same bytes on one thread and on four.
+"$toolaxis" post -m "$ac" --threads 1 "$work/two.cls" >"$work/one.nc" 2>/dev/null
+"$toolaxis" post -m "$ac" --threads 4 "$work/two.cls" >"$work/four.nc" 2>/dev/null
+cmp -s "$work/one.nc" "$work/four.nc" || fail "threads: the program differs on four threads"
+
+# The frame, by hand: TCPM in both dialects.
+cat >"$work/tiny.cls" <<'CL'
+TOOL PATH/OP1
+LOADTL/3
+SPINDL/RPM,1000,CLW
+RAPID
+GOTO/0,0,10,0,0,1
+FEDRAT/MMPM,600
+GOTO/30,40,10
+COOLNT/ON
+PPRINT/HELLO
+GOTO/30,40,0
+CL
+expect() {
+  local name=$1
+  shift
+  (cd "$work" && "$toolaxis" post -m "$ac" --from 0,0 "$@" tiny.cls) >"$work/got" 2>"$work/err" ||
+    { fail "$name: status $?: $(cat "$work/err")"; return; }
+  diff "$work/want" "$work/got" >"$work/diff" || { fail "$name:"; sed 's/^/    /' "$work/diff"; return; }
+  echo "ok   $name"
+}
+cat >"$work/want" <<'NC'
+%
+O1
+(tiny.cls, trunnion-ac)
+G90 G17 G21 G40 G49 G80 G94
+(OP1)
+T3 M6
+G43.4 H3
+S1000 M3
+G0 X0. Y0. Z10. A0. C0.
+G1 X30. Y40. F600.
+M8
+(HELLO)
+Z0.
+M5 M9
+G49
+M30
+%
+NC
+expect "the ISO frame under TCPM" --tcp
+cat >"$work/want" <<'NC'
+0 BEGIN PGM 7 MM
+1 ; tiny.cls, trunnion-ac
+2 ; OP1
+3 TOOL CALL 3 Z S1000
+4 FUNCTION TCPM F TCP AXIS POS PATHCTRL AXIS
+5 L M3
+6 L X+0.000 Y+0.000 Z+10.000 A+0.000 C+0.000 R0 FMAX
+7 L X+30.000 Y+40.000 R0 F600
+8 L M8
+9 ; HELLO
+10 L Z+0.000 R0
+11 FUNCTION RESET TCPM
+12 L M5 M9
+13 END PGM 7 MM
+NC
+expect "the Heidenhain frame under TCPM" --tcp --dialect heidenhain --program 7
+
+# Inverse time: a move of 10 mm at 600 mm/min that turns A is 1/60 of a
+# minute, F60. under G93 (not split: the tolerance is wide); the straight
+# one after it, G94 and F600. again.
+cat >"$work/turn.cls" <<'CL'
+FEDRAT/MMPM,600
+RAPID
+GOTO/0,0,10,0,0,1
+GOTO/10,0,10,0,-0.0871557427,0.9961946981
+GOTO/20,0,10
+CL
+"$toolaxis" post -m "$ac" --from 0,0 --tolerance 10 "$work/turn.cls" >"$work/got" 2>"$work/err" || fail "inverse time: $(cat "$work/err")"
+grep -q "^G93 G1 .*A-*5\. F60\.$" "$work/got" || fail "inverse time: no G93 block at F60.: $(cat "$work/got")"
+grep -q "^G94 G1 .* F600\.$" "$work/got" || fail "inverse time: no G94 block at F600. after it: $(cat "$work/got")"
+
+# A feed move that turns A by 60 degrees is not cut through: the tool
+# retracts 50 mm along its axis, turns, comes back above the point and
+# feeds down; the retract is listed with its line, and verify passes.
+cat >"$work/jump.cls" <<'CL'
+FEDRAT/MMPM,600
+RAPID
+GOTO/0,0,10,0,0,1
+GOTO/10,0,10
+GOTO/20,0,10,0,-0.8660254038,0.5
+CL
+"$toolaxis" post -m "$ac" --from 0,0 -o "$work/jump.nc" "$work/jump.cls" >"$work/summary" 2>"$work/err" ||
+  fail "retract: status $?: $(cat "$work/err")"
+grep -q "^retracts   1 at CL lines 5$" "$work/summary" || fail "retract: $(cat "$work/summary")"
+[ "$(grep -c '^G0 ' "$work/jump.nc")" = 3 ] || fail "retract: not three rapid blocks: $(cat "$work/jump.nc")"
+"$toolaxis" verify -m "$ac" "$work/jump.cls" "$work/jump.nc" >"$work/out" 2>&1 || fail "retract: verify: $(cat "$work/out")"
+
+# Bad input: nothing written, no file left, the reason named.
+printf 'RAPID\nGOTO/0,0,10,0,0,1\nFEDRAT/MMPM,100\nGOTO/0,0,0,0,-0.5,-0.8660254\n' >"$work/beyond.cls"
+"$toolaxis" post -m "$ac" -o "$work/beyond.nc" "$work/beyond.cls" >"$work/out" 2>"$work/err"
+[ $? = 1 ] || fail "beyond the travel: status, wanted 1"
+grep -q "beyond.cls:4: no pose reaches the move within the travel" "$work/err" || fail "beyond the travel: $(cat "$work/err")"
+printf 'FEDRAT/MMPR,0.1\nGOTO/0,0,10,0,0,1\n' >"$work/per_rev.cls"
+"$toolaxis" post -m "$ac" -o "$work/per_rev.nc" "$work/per_rev.cls" >"$work/out" 2>"$work/err"
+[ $? = 2 ] || fail "per revolution without a speed: status, wanted 2"
+grep -q "per_rev.cls:1: a feed per revolution with no spindle speed in force" "$work/err" || fail "per revolution: $(cat "$work/err")"
+"$toolaxis" post -m "$ac" -o "$work/two.cls" "$work/two.cls" >"$work/out" 2>"$work/err"
+[ $? = 2 ] || fail "the output one of the inputs: status, wanted 2"
+leftover=$(find "$work" -name '*.nc' -newer "$work/jump.nc" -o -name '.toolaxis-*' | grep -v -e '/one.nc$' -e '/four.nc$')
+[ -z "$leftover" ] || fail "files left behind: $leftover"
+
+[ "$failures" = 0 ] && echo "all post cases pass" || { echo "$failures failing"; exit 1; }
