@@ -55,8 +55,8 @@ bool read_row(line_reader &rows, plan_row &r)
         double x = 0;
         return read_double(t.data(), t.data() + t.size(), x).ec == std::errc() ? x : 0.0;
     };
-    r = {static_cast<long>(v[0]), {v[1], v[2], v[3]}, {v[4], v[5], v[6]}, {v[7], v[8]}, {v[9], v[10], v[11]},
-         std::string(field[12]), number(field[13]), number(field[15])};
+    r = {static_cast<long>(v[0]), {v[1], v[2], v[3]},     {v[4], v[5], v[6]}, {v[7], v[8]},
+         {v[9], v[10], v[11]},    std::string(field[12]), number(field[13]),  number(field[15])};
     return true;
 }
 
@@ -348,8 +348,9 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                         const double step = radius * span / static_cast<double>(parts);
                         for (long n = 1; n < parts; ++n) {
                             const double phi = span * static_cast<double>(n) / static_cast<double>(parts);
-                            const vec3 q = plus(plus(plane, times(k, rise * phi / span)),
-                                                plus(times(u, radius * std::cos(phi)), times(v, radius * std::sin(phi))));
+                            const vec3 q =
+                                plus(plus(plane, times(k, rise * phi / span)),
+                                     plus(times(u, radius * std::cos(phi)), times(v, radius * std::sin(phi))));
                             p.block(q, row.angles, false, step);
                         }
                         p.added += parts - 1, p.split += parts > 1;
@@ -420,7 +421,8 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     std::fclose(rows_file);
     std::remove(rows_path.c_str());
     std::fprintf(report, "program    %s: %ld blocks, %ld rapid, %ld feed; %s, TCPM %s, %s, feed %s\n",
-                 o.output ? o.output : "standard output", rapid_blocks + feed_blocks, rapid_blocks, feed_blocks, o.dialect == NC_ISO ? "ISO" : "Heidenhain", o.tcp ? "on" : "off", inch ? "inch" : "mm",
+                 o.output ? o.output : "standard output", rapid_blocks + feed_blocks, rapid_blocks, feed_blocks,
+                 o.dialect == NC_ISO ? "ISO" : "Heidenhain", o.tcp ? "on" : "off", inch ? "inch" : "mm",
                  feed_mode == FEED_INVERSE_TIME ? "inverse time where a rotary turns" : "per minute");
     std::fprintf(report, "cl         %ld moves read, %ld feed\n", p.moves, p.feed_moves);
     std::fprintf(report, "split      %ld feed moves, %ld blocks added\n", p.split, p.added);
