@@ -15,10 +15,10 @@ std::vector<std::string> utf8_arguments(int argc, char **argv);
 std::FILE *open_file(const char *path, const char *mode);
 // To a byte of a file past 2 GB too, where a long may not reach.
 bool seek_to(std::FILE *f, long long offset);
-// A new empty file of its own, made where `near` (a path) lies or, for an
+// A new empty file of its own, made where `next_to` (a path) lies or, for an
 // empty one, in the temporary folder; its path, or empty on failure. The
 // caller removes it.
-std::string new_file_path(const std::string &near);
+std::string new_file_path(const std::string &next_to);
 // Puts `from` in place of `to`, in one step where the system can.
 bool replace_file(const char *from, const char *to);
 // A file for reading and writing that is gone once closed; null on failure.

@@ -28,12 +28,12 @@ bool seek_to(std::FILE *f, long long offset)
     return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
-std::string new_file_path(const std::string &near)
+std::string new_file_path(const std::string &next_to)
 {
     std::string folder;
-    const std::size_t slash = near.rfind('/');
-    if (!near.empty())
-        folder = slash == std::string::npos ? "." : near.substr(0, slash == 0 ? 1 : slash);
+    const std::size_t slash = next_to.rfind('/');
+    if (!next_to.empty())
+        folder = slash == std::string::npos ? "." : next_to.substr(0, slash == 0 ? 1 : slash);
     else if (const char *tmp = std::getenv("TMPDIR"); tmp && *tmp)
         folder = tmp;
     else

@@ -83,13 +83,13 @@ bool seek_to(std::FILE *f, long long offset)
     return _fseeki64(f, offset, SEEK_SET) == 0;
 }
 
-std::string new_file_path(const std::string &near)
+std::string new_file_path(const std::string &next_to)
 {
     wchar_t folder[MAX_PATH + 1], path[MAX_PATH + 1];
     std::wstring where;
-    const std::size_t slash = near.find_last_of("/\\");
-    if (!near.empty())
-        where = slash == std::string::npos ? L"." : wide(near.substr(0, slash + 1).c_str());
+    const std::size_t slash = next_to.find_last_of("/\\");
+    if (!next_to.empty())
+        where = slash == std::string::npos ? L"." : wide(next_to.substr(0, slash + 1).c_str());
     else if (GetTempPathW(MAX_PATH + 1, folder))
         where = folder;
     if (where.empty() || !GetTempFileNameW(where.c_str(), L"tax", 0, path))
