@@ -16,10 +16,9 @@
 #include "programs/cl_reader.h"
 #include "programs/nc_writer.h"
 #include "programs/units.h"
+#include "verify/cl_path.h"
 
 namespace {
-
-constexpr double PI = 3.14159265358979323846;
 
 // A row of check's CSV: a CL move with the plan's pose.
 struct plan_row {
@@ -108,25 +107,19 @@ struct poster {
     long split = 0, added = 0, moves = 0, feed_moves = 0;
     std::vector<long> retracts;
 
-    double axes_of(const vec3 &tip, angle_pair a, double (&axes)[5]) const
-    {
-        const vec3 p = o.tcp ? tip : position_of(m, place, tip, a);
-        axes[0] = p.i, axes[1] = p.j, axes[2] = p.k, axes[3] = a.first, axes[4] = a.second;
-        return 0;
-    }
-
     // A block to the tip and angles; under inverse time the time the tip
     // takes along its part of the path at the feed.
     void block(const vec3 &tip, angle_pair a, bool rapid, double path_length)
     {
-        double axes[5];
-        axes_of(tip, a, axes);
-        double f = feed;
+        const vec3 at = o.tcp ? tip : position_of(m, place, tip, a);
+        const double axes[5] = {at.i, at.j, at.k, a.first, a.second};
+        const double per_minute = per_revolution ? feed * rpm : feed;
+        double f = per_minute;
         int mode = FEED_PER_MINUTE;
         const double turn = std::max(std::fabs(a.first - pose.angles.first), std::fabs(a.second - pose.angles.second));
         if (!rapid && feed_mode == FEED_INVERSE_TIME && turn > 0 && placed) {
             mode = FEED_INVERSE_TIME;
-            const double minutes = path_length > 0 ? path_length / feed : turn / feed;
+            const double minutes = path_length > 0 ? path_length / per_minute : turn / per_minute;
             f = minutes > 0 ? 1 / minutes : 0;
         }
         w.move(axes, rapid, f, mode);
@@ -314,9 +307,6 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                 }
                 const double turn = std::max(std::fabs(row.angles.first - p.pose.angles.first),
                                              std::fabs(row.angles.second - p.pose.angles.second));
-                const double real_feed = p.per_revolution ? p.feed * p.rpm : p.feed;
-                const double kept_feed = p.feed;
-                p.feed = real_feed;
                 if (rapid || !p.placed) {
                     p.block(row.tip, row.angles, rapid, 0); // the first from where the machine stands
                 } else if (turn > o.max_step) {
@@ -329,30 +319,18 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                     p.block(row.tip, row.angles, false, p.retract);
                 } else if (arc) {
                     // About the centre, the pose held: lines within the tolerance.
-                    const vec3 centre = {circle[0], circle[1], circle[2]};
-                    const vec3 k = unit_of({circle[3], circle[4], circle[5]});
-                    const vec3 start = minus(p.pose.tip, centre), end = minus(row.tip, centre);
-                    const vec3 across = minus(start, times(k, dot(start, k)));
-                    const double radius = length(across);
-                    if (radius > 0 && std::isfinite(radius)) {
-                        const vec3 u = times(across, 1 / radius), v = cross(k, u);
-                        const vec3 e = minus(end, times(k, dot(end, k)));
-                        double span = std::atan2(dot(e, v), dot(e, u));
-                        if (span <= 0)
-                            span += 2 * PI;
-                        span += 2 * PI * circle[6];
-                        const double rise = dot(end, k) - dot(start, k);
-                        const double half = std::acos(std::max(-1.0, 1 - tolerance / 2 / radius));
-                        const long parts = std::clamp<long>(static_cast<long>(std::ceil(span / (2 * half))), 1, 100000);
-                        const vec3 plane = plus(centre, times(k, dot(start, k)));
-                        const double step = radius * span / static_cast<double>(parts);
-                        for (long n = 1; n < parts; ++n) {
-                            const double phi = span * static_cast<double>(n) / static_cast<double>(parts);
-                            const vec3 q =
-                                plus(plus(plane, times(k, rise * phi / span)),
-                                     plus(times(u, radius * std::cos(phi)), times(v, radius * std::sin(phi))));
-                            p.block(q, row.angles, false, step);
-                        }
+                    path_point along = {};
+                    along.from_tip = p.pose.tip, along.tip = row.tip;
+                    along.circle = {{circle[0], circle[1], circle[2]}, {circle[3], circle[4], circle[5]}, circle[6]};
+                    const arc_frame f = frame_of(along);
+                    if (f.sound) {
+                        const double half = std::acos(std::max(-1.0, 1 - tolerance / 2 / f.radius));
+                        const long parts =
+                            std::clamp<long>(static_cast<long>(std::ceil(f.span / (2 * half))), 1, 100000);
+                        const double step = std::hypot(f.radius * f.span, f.rise) / static_cast<double>(parts);
+                        for (long n = 1; n < parts; ++n)
+                            p.block(on_arc(f, f.span * static_cast<double>(n) / static_cast<double>(parts)), row.angles,
+                                    false, step);
                         p.added += parts - 1, p.split += parts > 1;
                         p.block(row.tip, row.angles, false, step);
                     } else {
@@ -376,7 +354,6 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                 } else {
                     p.block(row.tip, row.angles, false, length(minus(row.tip, p.pose.tip)));
                 }
-                p.feed = kept_feed;
                 p.feed_moves += !rapid;
                 p.axis = row.axis, p.placed = true;
             }

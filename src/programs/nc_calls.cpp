@@ -15,7 +15,6 @@ void clear(nc_marks &m)
 {
     m.label[0] = m.call[0] = 0;
     m.repeat = m.number = -1;
-    m.digits = 0;
     m.end = NO_END;
 }
 
@@ -81,21 +80,11 @@ void iso_marks(std::string_view s, nc_marks &m)
     s = trimmed(past_bom(s));
     if (!s.empty() && s[0] == '/')
         s.remove_prefix(1);
-    bool m98 = false, first = true;
-    for (std::size_t at = 0; at < s.size(); first = false) {
+    bool m98 = false;
+    for (std::size_t at = 0; next_iso_word(s, at);) {
         const char c = s[at];
-        if (is_space(c)) {
-            ++at;
-            continue;
-        }
-        if (c == ';')
-            break;
-        if (c == '(') {
-            if (!past_comment(s, at))
-                break;
-            continue;
-        }
-        if (c == ':' && first) { // Fanuc's other way to write O
+        const bool first = at == 0; // a label starts its line
+        if (c == ':' && first) {    // Fanuc's other way to write O
             ++at;
             double v;
             long n;
@@ -113,7 +102,6 @@ void iso_marks(std::string_view s, nc_marks &m)
         const char letter = upper(c);
         while (at < s.size() && (is_space(s[at]) || s[at] == '='))
             ++at;
-        const std::size_t start = at + (at < s.size() && (s[at] == '+' || s[at] == '-'));
         double v;
         long n;
         if (!read_nc_number(s, at, v) || !label_number(v, n))
@@ -127,7 +115,7 @@ void iso_marks(std::string_view s, nc_marks &m)
         else if (letter == 'M' && (n == 30 || n == 2))
             m.end = PROGRAM_END;
         else if (letter == 'P')
-            m.number = n, m.digits = static_cast<int>(at - start);
+            m.number = n;
         else if (letter == 'L')
             m.repeat = n;
     }

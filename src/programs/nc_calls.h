@@ -17,7 +17,6 @@ struct nc_marks {
     char call[12];  // M98 P100, CALL LBL 5: the label it calls
     long repeat;    // L3, REP 2: -1 when not given
     long number;    // M98's P, whose leading digits may count its repeats
-    int digits;     // P's digits as written
     signed char end;
 };
 

@@ -42,19 +42,8 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
     if (!s.empty() && s[0] == ':')
         return; // Fanuc's O, a label: its number is in the marks
     bool no_motion = false;
-    for (std::size_t at = 0; at < s.size();) {
+    for (std::size_t at = 0; next_iso_word(s, at);) {
         const char c = s[at];
-        if (is_space(c)) {
-            ++at;
-            continue;
-        }
-        if (c == ';')
-            break;
-        if (c == '(') {
-            if (!past_comment(s, at))
-                break;
-            continue;
-        }
         if (!is_letter(c))
             return fault(w, text, "'%c' where a word was expected", c >= ' ' && c <= '~' ? c : '?');
         char room[16];

@@ -275,20 +275,19 @@ bool scan_nc(std::FILE *in, bool dialect_given, nc_facts &facts)
     // Whether the program is a tape between % lines, listing text around
     // it: known at the first % or the first block, whichever comes first.
     bool tape_known = false, known = false;
-    label_scan labels(false);
-    const auto look = [&](std::string_view s) {
+    while (!known && lines.next(s)) {
         s = past_bom(s);
         const std::string_view text = past_block_number(s);
         // Blank lines and comments may stand before a BEGIN PGM.
         if (text.empty() || text[0] == ';')
-            return;
+            continue;
         if (first && !dialect_given)
             facts.dialect = begins_pgm(text) ? NC_HEIDENHAIN : NC_ISO;
         first = false;
         if (facts.dialect == NC_HEIDENHAIN) {
-            known = begins_pgm(text) && pgm_unit(text, facts.inch);
-            facts.unit_found = known;
-            return;
+            if (begins_pgm(text) && pgm_unit(text, facts.inch))
+                known = facts.unit_found = true;
+            continue;
         }
         if (!tape_known && trimmed(s)[0] == '%')
             tape_known = facts.tape = true;
@@ -299,30 +298,22 @@ bool scan_nc(std::FILE *in, bool dialect_given, nc_facts &facts)
             facts.unit_found = true;
         }
         known = tape_known && facts.unit_found;
-    };
-    while (!known && lines.next(s))
-        look(s);
-    if (lines.failed())
+    }
+    if (lines.failed() || !seek_to(in, 0))
         return false;
-    // A program that calls: read whole for its labels.
-    if (!seek_to(in, 0))
-        return false;
+    // A program that calls is read whole again for its labels.
     const bool calls = calls_anything(in, facts.dialect == NC_HEIDENHAIN);
     if (std::ferror(in) || !seek_to(in, 0))
         return false;
     auto held = std::make_shared<nc_labels>();
-    if (!calls) {
-        facts.labels = std::move(held);
-        return true;
+    if (calls) {
+        label_scan labels(facts.dialect == NC_HEIDENHAIN);
+        line_reader again(in);
+        while (again.next(s))
+            labels.line(s, again.line_number(), again.offset());
+        if (again.failed() || !labels.hold(in, *held))
+            return false;
     }
-    labels = label_scan(facts.dialect == NC_HEIDENHAIN);
-    line_reader again(in);
-    while (again.next(s))
-        labels.line(s, again.line_number(), again.offset());
-    if (again.failed())
-        return false;
-    if (!labels.hold(in, *held))
-        return false;
     facts.labels = std::move(held);
     return true;
 }

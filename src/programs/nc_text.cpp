@@ -149,6 +149,23 @@ bool past_comment(std::string_view s, std::size_t &at)
     return true;
 }
 
+bool next_iso_word(std::string_view s, std::size_t &at)
+{
+    while (at < s.size()) {
+        if (s[at] == ';')
+            return false;
+        if (s[at] == '(') {
+            if (!past_comment(s, at))
+                return false;
+        } else if (is_space(s[at])) {
+            ++at;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The G20 or G21 of an ISO line outside its comments; 0 for none.
 int iso_unit(std::string_view s)
 {

@@ -47,6 +47,11 @@ bool pgm_unit(std::string_view s, bool &inch);
 // closed, which ends the line.
 bool past_comment(std::string_view s, std::size_t &at);
 
+// Past spaces and comments "( ... )" to where an ISO line's next word
+// starts; false at the line's end, at a ';' comment or at a comment never
+// closed, which end the line.
+bool next_iso_word(std::string_view s, std::size_t &at);
+
 // The G20 or G21 of an ISO line outside its comments; 0 for none.
 int iso_unit(std::string_view s);
 

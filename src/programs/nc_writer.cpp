@@ -78,7 +78,6 @@ void nc_writer::comment(std::string_view text)
 
 void nc_writer::tool(int number, double rpm)
 {
-    tool_ = number;
     char text[96];
     if (o_.dialect == NC_ISO) {
         std::snprintf(text, sizeof text, "T%d M6", number);

@@ -50,6 +50,5 @@ private:
     std::string written_[5];
     int motion_ = -1, feed_mode_ = -1;
     std::string feed_;
-    int tool_ = 0;
     bool tcp_on_ = false;
 };

@@ -96,7 +96,9 @@ struct alignas(64) block_run {
                 // A fault is kept by its text: the line's own, which read()
                 // kept, or what a call or a cycle found.
                 int kept = -1;
-                if (!k.motion) {
+                if (!k.motion && fault >= 0 && k.line == b.lines[n].number) {
+                    kept = fault;
+                } else if (!k.motion) {
                     kept = static_cast<int>(b.faults.size());
                     b.faults.emplace_back(k.fault);
                 }

@@ -9,6 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$here/../..
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work # post's own temporary files too, to see none is left
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 machines=$root/examples/machines
