@@ -98,7 +98,12 @@ int run_machines_command(const machines_command &m)
         machine_record target;
         if (!pick_machine(known, m.show_id, target, stderr))
             return EXIT_USAGE;
-        std::fputs(machine_file_text(target).c_str(), stdout);
+        // A file's [post] table is no part of the record: read again with it.
+        post_table post;
+        const std::string file = target.file;
+        if (!file.empty() && !read_machine_file(file, target, stderr, &post))
+            return EXIT_USAGE;
+        std::fputs(machine_file_text(target, target.file.empty() ? nullptr : &post).c_str(), stdout);
     }
     return std::fflush(stdout) == 0 ? EXIT_FINE : EXIT_USAGE;
 }

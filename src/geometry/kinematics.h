@@ -27,6 +27,7 @@ struct rotary_axis {
     double square;      // its squared length: simple axes turn exactly
     bool endless;       // no travel: turns without end
     angle_range travel; // inclusive, degrees; unused when endless
+    double speed = 0;   // degrees per minute at most; 0: not given
 };
 
 // A machine: what it is called and where it was read, its two axes in the
@@ -44,6 +45,7 @@ struct machine_geometry {
     vec3 point[2] = {};      // on each axis at the zero pose: machine coordinates
                              // for a table axis, from the gauge point for a head's
     linear_travel linear[3]; // X, Y, Z
+    double speed[3] = {};    // X, Y, Z: the unit per minute at most; 0: not given
 };
 
 struct machine_record {

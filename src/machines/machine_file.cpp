@@ -6,163 +6,14 @@
 #include <cmath>
 #include <cstring>
 
-#define TOML_EXCEPTIONS 0
-#include <toml++/toml.h>
-
 #include "base/platform.h"
+#include "machines/machine_checker.h"
 #include "machines/machine_keys.h"
 
 namespace {
 
 // Column names a letter must not take, in any case.
 const char *const TAKEN[] = {"i", "j", "k", "x", "y", "z", "line", "status", "step", "jump"};
-
-class checker {
-public:
-    explicit checker(std::vector<machine_fault> &faults) : faults_(faults) {}
-
-    void fault(const toml::source_region &at, std::string what)
-    {
-        faults_.push_back({static_cast<long>(at.begin.line ? at.begin.line : 1),
-                           static_cast<long>(at.begin.column ? at.begin.column : 1), std::move(what)});
-    }
-
-    // Unknown keys, with the nearest known one suggested.
-    template <std::size_t N> void known_keys(const toml::table &t, const char *const (&keys)[N], const char *where)
-    {
-        for (auto &&[key, node] : t) {
-            bool known = false;
-            for (const char *k : keys)
-                known = known || key.str() == k;
-            if (known)
-                continue;
-            if (node.is_table() && where[0] == '\0') {
-                fault(key.source(),
-                      "unknown table [" + std::string(key.str()) + "]; a machine has [first], [second] and [linear]");
-                continue;
-            }
-            std::string what = "unknown key '" + std::string(key.str()) + "'" + where;
-            const char *near = nearest(key.str(), keys);
-            if (near)
-                what += std::string("; did you mean '") + near + "'?";
-            fault(key.source(), what);
-        }
-    }
-
-    const toml::node *required(const toml::table &t, const char *key, const char *where)
-    {
-        const toml::node *n = t.get(key);
-        if (!n)
-            fault(t.source(), std::string("missing key '") + key + "'" + where);
-        return n;
-    }
-
-    bool text(const toml::node *n, const char *key, std::string &out)
-    {
-        if (!n)
-            return false;
-        if (!n->is_string()) {
-            fault(n->source(), std::string("'") + key + "' must be a string");
-            return false;
-        }
-        out = n->as_string()->get();
-        return true;
-    }
-
-    // Three finite numbers.
-    bool position(const toml::node *n, const char *key, vec3 &out)
-    {
-        double v[3];
-        if (!numbers(n, key, v, 3, "three numbers"))
-            return false;
-        out = {v[0], v[1], v[2]};
-        return true;
-    }
-
-    // Two finite numbers, the lower first.
-    bool bounds(const toml::node *n, const char *key, double (&v)[2])
-    {
-        if (!numbers(n, key, v, 2, "two numbers, lower bound first"))
-            return false;
-        if (v[0] > v[1]) {
-            fault(n->source(), std::string("'") + key + "' has its lower bound above its upper");
-            return false;
-        }
-        return true;
-    }
-
-    // Three finite numbers, not all zero.
-    bool vector(const toml::node *n, const char *key, vec3 &out)
-    {
-        if (!n)
-            return false;
-        double v[3];
-        if (!numbers(n, key, v, 3, "three numbers"))
-            return false;
-        if (v[0] == 0 && v[1] == 0 && v[2] == 0) {
-            fault(n->source(), std::string("'") + key + "' must not be zero");
-            return false;
-        }
-        out = {v[0], v[1], v[2]};
-        return true;
-    }
-
-    bool numbers(const toml::node *n, const char *key, double *v, std::size_t count, const char *what)
-    {
-        const toml::array *a = n->as_array();
-        bool good = a && a->size() == count;
-        for (std::size_t i = 0; good && i < count; ++i) {
-            const toml::node &e = *a->get(i);
-            good = e.is_number();
-            if (good)
-                v[i] = e.value<double>().value_or(NAN);
-        }
-        if (!good) {
-            fault(n->source(), std::string("'") + key + "' must be " + what);
-            return false;
-        }
-        for (std::size_t i = 0; i < count; ++i)
-            if (!std::isfinite(v[i])) {
-                fault(n->source(), std::string("'") + key + "' must be finite");
-                return false;
-            }
-        return true;
-    }
-
-private:
-    static std::size_t edits(std::string_view a, std::string_view b)
-    {
-        std::vector<std::size_t> row(b.size() + 1);
-        for (std::size_t j = 0; j <= b.size(); ++j)
-            row[j] = j;
-        for (std::size_t i = 1; i <= a.size(); ++i) {
-            std::size_t diagonal = row[0];
-            row[0] = i;
-            for (std::size_t j = 1; j <= b.size(); ++j) {
-                const std::size_t above = row[j];
-                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-                diagonal = above;
-            }
-        }
-        return row[b.size()];
-    }
-
-    template <std::size_t N> static const char *nearest(std::string_view key, const char *const (&keys)[N])
-    {
-        if (key.size() > 40)
-            return nullptr;
-        const char *best = nullptr;
-        std::size_t best_edits = 3; // two edits at most
-        for (const char *k : keys) {
-            const std::size_t e = edits(key, k);
-            if (e < best_edits)
-                best = k, best_edits = e;
-        }
-        return best;
-    }
-
-    std::vector<machine_fault> &faults_;
-};
 
 bool lower_word(std::string_view s, std::size_t longest, bool lower_only, const char *more)
 {
@@ -294,7 +145,7 @@ bool as_ascii(std::string_view in, std::string &out, machine_fault &fault)
     return true;
 }
 
-void read_axis(checker &c, const toml::table &root, int f, machine_record &m, bool &sound)
+void read_axis(machine_checker &c, const toml::table &root, int f, machine_record &m, bool &sound)
 {
     const char *name = FIELD_NAMES[f];
     const std::string where = std::string(" in [") + name + "]";
@@ -350,10 +201,16 @@ void read_axis(checker &c, const toml::table &root, int f, machine_record &m, bo
         m.geometry.given = true;
         sound = c.position(point, "point", m.geometry.point[f]) && sound;
     }
+    if (const toml::node *speed = t->get("speed")) {
+        if (!c.number(speed, "speed", a.speed))
+            sound = false;
+        else if (!(a.speed > 0))
+            c.fault(speed->source(), "'speed' must be above 0: degrees per minute"), sound = false;
+    }
 }
 
 // units, origin and [linear]: where the machine's axes and slides are.
-void read_geometry(checker &c, const toml::table &root, machine_record &m, bool &sound)
+void read_geometry(machine_checker &c, const toml::table &root, machine_record &m, bool &sound)
 {
     machine_geometry &g = m.geometry;
     std::string units;
@@ -372,14 +229,23 @@ void read_geometry(checker &c, const toml::table &root, machine_record &m, bool 
     const toml::node *n = root.get("linear");
     if (!n)
         return;
-    g.given = true;
     const toml::table *t = n->as_table();
     if (!t) {
         c.fault(n->source(), "'linear' must be a table: [linear]");
         sound = false;
         return;
     }
-    c.known_keys(*t, LINEAR_KEYS, " in [linear]");
+    g.given = g.given || !(t->size() == 1 && t->get("speed")); // speeds alone place nothing
+    c.known_keys(*t, LINEAR_TABLE_KEYS, " in [linear]");
+    if (const toml::node *speed = t->get("speed")) {
+        double v[3];
+        if (!c.numbers(speed, "speed", v, 3, "three numbers, X Y Z"))
+            sound = false;
+        else if (!(v[0] > 0 && v[1] > 0 && v[2] > 0))
+            c.fault(speed->source(), "'speed' must be above 0 for each slide: the unit per minute"), sound = false;
+        else
+            std::copy(v, v + 3, g.speed);
+    }
     for (int a = 0; a < 3; ++a)
         if (const toml::node *bounds = t->get(LINEAR_KEYS[a])) {
             double v[2];
@@ -392,7 +258,7 @@ void read_geometry(checker &c, const toml::table &root, machine_record &m, bool 
 
 } // namespace
 
-bool parse_machine(std::string_view text, machine_record &m, std::vector<machine_fault> &faults)
+bool parse_machine(std::string_view text, machine_record &m, std::vector<machine_fault> &faults, post_table *post)
 {
     faults.clear();
     if (text.empty()) {
@@ -424,7 +290,7 @@ bool parse_machine(std::string_view text, machine_record &m, std::vector<machine
         return false;
     }
     const toml::table &root = parsed.table();
-    checker c(faults);
+    machine_checker c(faults);
     c.known_keys(root, TOP_KEYS, "");
     m = machine_record();
     bool sound = true;
@@ -452,6 +318,8 @@ bool parse_machine(std::string_view text, machine_record &m, std::vector<machine
     for (int f = 0; f < 2; ++f)
         read_axis(c, root, f, m, sound);
     read_geometry(c, root, m, sound);
+    post_table table;
+    read_post_table(c, root, post ? *post : table);
     if (!sound)
         return false;
     const toml::node *first_table = root.get("first");
@@ -510,7 +378,7 @@ std::string read_small_file(const char *path, std::string &text)
 
 } // namespace
 
-bool read_machine_file(const std::string &path, machine_record &m, std::FILE *err)
+bool read_machine_file(const std::string &path, machine_record &m, std::FILE *err, post_table *post)
 {
     std::string text;
     const std::string why = read_small_file(path.c_str(), text);
@@ -519,7 +387,7 @@ bool read_machine_file(const std::string &path, machine_record &m, std::FILE *er
         return false;
     }
     std::vector<machine_fault> faults;
-    if (!parse_machine(text, m, faults)) {
+    if (!parse_machine(text, m, faults, post)) {
         for (const machine_fault &f : faults)
             std::fprintf(err, "toolaxis: %s:%ld:%ld: %s\n", path.c_str(), f.line, f.column, f.what.c_str());
         return false;

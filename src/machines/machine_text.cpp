@@ -45,9 +45,57 @@ void write_string(std::string &out, const std::string &s)
     out += '"';
 }
 
+void write_lines(std::string &out, const char *key, const std::optional<std::vector<std::string>> &lines)
+{
+    if (!lines)
+        return;
+    out += key;
+    out += " = [";
+    for (std::size_t n = 0; n < lines->size(); ++n) {
+        out += n ? ", " : "";
+        write_string(out, (*lines)[n]);
+    }
+    out += "]\n";
+}
+
+void write_post_table(std::string &out, const post_table &p)
+{
+    out += "\n[post]\n";
+    const auto text = [&](const char *key, const std::optional<std::string> &v) {
+        if (v) {
+            out += key;
+            out += " = ";
+            write_string(out, *v);
+            out += '\n';
+        }
+    };
+    const auto number = [&](const char *key, const std::optional<double> &v) {
+        if (v) {
+            out += key;
+            out += " = ";
+            write_number(out, *v);
+            out += '\n';
+        }
+    };
+    text("dialect", p.dialect);
+    if (p.tcp)
+        out += *p.tcp ? "tcp = true\n" : "tcp = false\n";
+    number("tool_length", p.tool_length);
+    number("tolerance", p.tolerance);
+    number("angle_tolerance", p.angle_tolerance);
+    if (p.decimals)
+        out += "decimals = " + std::to_string(*p.decimals) + "\n";
+    text("feed", p.feed);
+    number("retract", p.retract);
+    text("program", p.program);
+    write_lines(out, "start", p.start);
+    write_lines(out, "tool_change", p.tool_change);
+    write_lines(out, "end", p.end);
+}
+
 } // namespace
 
-std::string machine_file_text(const machine_record &m)
+std::string machine_file_text(const machine_record &m, const post_table *post)
 {
     std::string out = "# ";
     out += m.name;
@@ -81,17 +129,27 @@ std::string machine_file_text(const machine_record &m)
         }
         if (g.given)
             write_vector(out, "point", g.point[f]);
+        if (a.speed > 0) {
+            out += "speed = ";
+            write_number(out, a.speed);
+            out += '\n';
+        }
     }
-    if (g.given && (g.linear[0].bounded || g.linear[1].bounded || g.linear[2].bounded)) {
+    const bool bounded = g.given && (g.linear[0].bounded || g.linear[1].bounded || g.linear[2].bounded);
+    if (bounded || g.speed[0] > 0) {
         out += "\n[linear]\n";
         for (int a = 0; a < 3; ++a)
-            if (g.linear[a].bounded) {
+            if (bounded && g.linear[a].bounded) {
                 out += std::string(LINEAR_KEYS[a]) + " = [";
                 write_number(out, g.linear[a].lower);
                 out += ", ";
                 write_number(out, g.linear[a].upper);
                 out += "]\n";
             }
+        if (g.speed[0] > 0)
+            write_vector(out, "speed", {g.speed[0], g.speed[1], g.speed[2]});
     }
+    if (post)
+        write_post_table(out, *post);
     return out;
 }

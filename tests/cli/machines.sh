@@ -133,7 +133,7 @@ out=$("$toolaxis" machines --show "$work/names.toml" | grep '^name')
 bad "TOML syntax" 'id = "m'$'\n' "1:[0-9]+: .*"
 bad "unknown key, suggested" "$head${a_c/axis = \[0, 0, 1\]/axis = [0, 0, 1]
 travle = [0, 1]}" "12:1: unknown key 'travle' in \[second\]; did you mean 'travel'\?"
-bad "unknown table" "$head$a_c"$'\n[third]\nletter = "B"\n' "13:2: unknown table \[third\]; a machine has \[first\], \[second\] and \[linear\]"
+bad "unknown table" "$head$a_c"$'\n[third]\nletter = "B"\n' "13:2: unknown table \[third\]; a machine has \[first\], \[second\], \[linear\] and \[post\]"
 bad "key of the wrong type" "id = 5
 name = \"M\"
 $a_c" "1:6: 'id' must be a string"
@@ -195,6 +195,31 @@ bad "linear travel upside down" "$head$a_c"$'\n[linear]\nx = [5, -5]\n' "14:5: '
 bad "linear travel not finite" "$head$a_c"$'\n[linear]\nz = [0, inf]\n' "14:5: 'z' must be finite"
 bad "unknown key in [linear], suggested" "$head$a_c"$'\n[linear]\nxx = [0, 1]\n' "14:1: unknown key 'xx' in \[linear\]; did you mean 'x'\?"
 bad "linear not a table" "$head"'linear = 5'$'\n'"$a_c" "3:10: 'linear' must be a table: \[linear\]"
+# Axis speeds and the [post] table.
+bad "rotary speed zero" "$head${a_c/axis = \[1, 0, 0\]/axis = [1, 0, 0]
+speed = 0}" "7:9: 'speed' must be above 0: degrees per minute"
+bad "rotary speed a string" "$head${a_c/axis = \[1, 0, 0\]/axis = [1, 0, 0]
+speed = \"fast\"}" "7:9: 'speed' must be a finite number"
+bad "linear speed of two" "$head$a_c"$'\n[linear]\nspeed = [1, 2]\n' "14:9: 'speed' must be three numbers, X Y Z"
+bad "linear speed negative" "$head$a_c"$'\n[linear]\nspeed = [1, -2, 3]\n' "14:9: 'speed' must be above 0 for each slide: the unit per minute"
+post() { bad "$1" "$head$a_c"$'\n[post]\n'"$2"$'\n' "14:$3"; }
+post "post dialect unknown" 'dialect = "siemens"' "11: 'dialect' must be \"iso\" or \"heidenhain\""
+post "post feed unknown" 'feed = "per-rev"' "8: 'feed' must be \"per-minute\" or \"inverse-time\""
+post "post tcp a string" 'tcp = "yes"' "7: 'tcp' must be true or false"
+post "post decimals a fraction" 'decimals = 2.5' "12: 'decimals' must be a whole number from 0 to 9"
+post "post decimals too many" 'decimals = 12' "12: 'decimals' must be a whole number from 0 to 9"
+post "post tolerance zero" 'tolerance = 0' "13: 'tolerance' must be above 0"
+post "post angle tolerance negative" 'angle_tolerance = -1' "19: 'angle_tolerance' must be above 0"
+post "post retract negative" 'retract = -5' "11: 'retract' must be 0 or more"
+post "post tool length infinite" 'tool_length = inf' "15: 'tool_length' must be a finite number"
+post "post program with a space" 'program = "PART 1"' "11: 'program' must be a number or a name of letters, digits, '_', '-' or '.'"
+post "post start not a list" 'start = "%"' "9: 'start' must be a list of lines"
+post "post end of numbers" 'end = ["M30", 5]' "15: 'end' must be a list of lines"
+post "post unknown field" 'tool_change = ["T{tool} M6", "S{speed}"]' "30: 'tool_change' has a brace that is no field: the fields are {program}, {tool}, {rpm} and {unit}"
+post "post line of two" 'start = ["%\nO1"]' "10: 'start' lines must be printable ASCII, one line each"
+post "post line beyond ASCII" 'start = ["(Станок)"]' "10: 'start' lines must be printable ASCII, one line each"
+post "unknown key in [post], suggested" 'dialekt = "iso"' "1: unknown key 'dialekt' in \[post\]; did you mean 'dialect'\?"
+bad "post not a table" "$head"'post = 5'$'\n'"$a_c" "3:8: 'post' must be a table: \[post\]"
 # A machine with all of them reads back as itself.
 printf '%s%s' "$head"'units = "inch"
 origin = [1, -2.5, 3]
@@ -207,6 +232,29 @@ for line in 'units = "inch"' 'origin = [1, -2.5, 3]' 'point = [0, 0, 6]' 'point 
   grep -q -x -F "$line" "$work/shown.toml" || fail "shown geometry lacks '$line'"
 done
 grep -q '^y = ' "$work/shown.toml" && fail "a travel left out is shown"
+# Speeds and the [post] table read back as written.
+printf '%s%s%s' "$head" "${a_c/axis = \[1, 0, 0\]/axis = [1, 0, 0]
+speed = 5400}" '
+[linear]
+speed = [20000, 20000, 15000]
+
+[post]
+dialect = "heidenhain"
+tcp = true
+tolerance = 0.005
+decimals = 4
+program = "P7"
+start = ["BEGIN PGM {program} {unit}", "; shop start"]
+end = []
+' >"$work/post.toml"
+"$toolaxis" machines --show "$work/post.toml" >"$work/shown.toml" || fail "show a machine with [post]"
+"$toolaxis" machines --show "$work/shown.toml" | tail -n +2 >"$work/again.toml"
+tail -n +2 "$work/shown.toml" | diff - "$work/again.toml" >/dev/null || fail "[post] does not read back"
+for line in 'speed = 5400' 'speed = [20000, 20000, 15000]' '[post]' 'dialect = "heidenhain"' 'tcp = true' 'tolerance = 0.005' \
+  'decimals = 4' 'program = "P7"' 'start = ["BEGIN PGM {program} {unit}", "; shop start"]' 'end = []'; do
+  grep -q -x -F "$line" "$work/shown.toml" || fail "shown [post] machine lacks '$line'"
+done
+grep -q '^\(x\|origin\|point\) = ' "$work/shown.toml" && fail "speeds alone place the machine"
 bad "beyond ASCII outside quotes" "id = \"m\"
 name = 5°
 $a_c" "2:9: a character beyond ASCII outside a string or a comment"

@@ -36,24 +36,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     machine_record m;
+    post_table post;
     std::vector<machine_fault> faults;
-    if (!parse_machine(text, m, faults)) {
+    if (!parse_machine(text, m, faults, &post)) {
         require(!faults.empty(), "an unsound file has a fault");
         for (const machine_fault &f : faults)
             require(f.line >= 1 && f.column >= 1 && !f.what.empty(), "a fault has a position and a text");
         return 0;
     }
     machine_record again;
-    require(parse_machine(machine_file_text(m), again, faults), "a machine written reads back");
+    post_table post_again;
+    require(parse_machine(machine_file_text(m, &post), again, faults, &post_again), "a machine written reads back");
     const machine_geometry &g = m.geometry, &h = again.geometry;
     bool alike = g.given == h.given && g.inch == h.inch && same(g.origin, h.origin);
     for (int f = 0; f < 2; ++f)
-        alike = alike && same(g.point[f], h.point[f]);
+        alike = alike && same(g.point[f], h.point[f]) && m.axes[f].speed == again.axes[f].speed;
+    for (int a = 0; a < 3; ++a)
+        alike = alike && g.speed[a] == h.speed[a];
     for (int a = 0; a < 3; ++a)
         alike = alike && g.linear[a].bounded == h.linear[a].bounded &&
                 (!g.linear[a].bounded ||
                  (g.linear[a].lower == h.linear[a].lower && g.linear[a].upper == h.linear[a].upper));
     require(alike, "the geometry reads back");
+    require(post.dialect == post_again.dialect && post.feed == post_again.feed && post.program == post_again.program &&
+                post.tcp == post_again.tcp && post.tool_length == post_again.tool_length &&
+                post.tolerance == post_again.tolerance && post.angle_tolerance == post_again.angle_tolerance &&
+                post.decimals == post_again.decimals && post.retract == post_again.retract &&
+                post.start == post_again.start && post.tool_change == post_again.tool_change &&
+                post.end == post_again.end,
+            "the [post] table reads back");
     const placement place = placement_of(m, !g.inch, 100, nullptr);
     // Angles and directions from the file's own bytes, and the awkward ones.
     std::vector<double> values = {0, 90, -180, 1e-9, 359.999, 1e300, -1e300, NAN, INFINITY};
