@@ -87,10 +87,10 @@ int run_verify_command(const verify_command &v);
 
 struct post_command {
     command c;
-    double max_step = 5, tolerance = NAN, retract = NAN;
+    double max_step = 5, tolerance = NAN, angle_tolerance = NAN, retract = NAN;
     bool tcp = false;
     int decimals = -1;
-    std::string output, dialect = "iso", feed, circle, program = "1";
+    std::string output, dialect, feed, circle, program, units;
 };
 CLI::App *add_post_command(CLI::App &app, post_command &p);
 int run_post_command(const post_command &p);

@@ -35,8 +35,27 @@ bool has_pose(const inverse_answer &a)
 
 } // namespace
 
+double axis_deviation(const machine_record &m, angle_pair from, angle_pair to, const vec3 &a, const vec3 &b)
+{
+    const vec3 n = cross(a, b);
+    const double across = length(n);
+    const vec3 normal = across > 1e-12 ? times(n, 1 / across) : n;
+    double most = 0;
+    constexpr int SAMPLES = 16; // the axis swings smoothly: a few looks find its worst
+    for (int k = 1; k < SAMPLES; ++k) {
+        const double t = static_cast<double>(k) / SAMPLES;
+        const vec3 v =
+            forward(m, {from.first + (to.first - from.first) * t, from.second + (to.second - from.second) * t});
+        const double off = across > 1e-12 ? std::asin(std::min(1.0, std::fabs(dot(v, normal)))) * 180 / 3.14159265358979323846
+                                          : degrees_between(v, a);
+        most = std::max(most, std::isnan(off) ? INFINITY : off);
+    }
+    return most;
+}
+
 bool split_move(const machine_record &m, const placement &p, const whole_pose &from, const vec3 &from_axis,
-                const vec3 &to_tip, const vec3 &to_axis, double tolerance, std::vector<split_point> &points)
+                const vec3 &to_tip, const vec3 &to_axis, double tolerance, std::vector<split_point> &points,
+                double angle_tolerance)
 {
     const vec3 a = unit(from_axis), b = unit(to_axis);
     std::vector<whole_pose> ends;
@@ -73,6 +92,11 @@ bool split_move(const machine_record &m, const placement &p, const whole_pose &f
                 failed = deviation(m, p, e0, e1, tolerance / 100, INFINITY, &spent);
                 failed = std::isnan(failed) ? INFINITY : failed;
                 failed_at = (n + 0.5) / parts;
+            } else if (std::isfinite(angle_tolerance)) {
+                // The axis's excess as a length of the same share of the tolerance.
+                const double off = axis_deviation(m, e0.angles, e1.angles, a, b);
+                if (!(off <= angle_tolerance))
+                    failed = tolerance * off / angle_tolerance, failed_at = (n + 0.5) / parts;
             }
         }
         if (failed == 0)

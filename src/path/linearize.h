@@ -2,6 +2,7 @@
 // the line beyond the tolerance split by inserted GOTO records.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@
 // inverse gives (continuing from the pose before); the fewest equal parts
 // that do. from: the pose before, with its tool axis; the axes need not
 // be of unit length.
+// Where angle_tolerance is finite, the tool axis of each part also keeps
+// within that many degrees of the great circle while the angles move
+// linearly.
 // False when no split of up to MOST_PARTS parts does, or when finding it
 // would take more than MOST_SAMPLES_SPENT samples of the tip.
 inline constexpr int MOST_PARTS = 1000;
@@ -23,7 +27,12 @@ struct split_point {
     vec3 tip, axis;
 };
 bool split_move(const machine_record &m, const placement &p, const whole_pose &from, const vec3 &from_axis,
-                const vec3 &to_tip, const vec3 &to_axis, double tolerance, std::vector<split_point> &points);
+                const vec3 &to_tip, const vec3 &to_axis, double tolerance, std::vector<split_point> &points,
+                double angle_tolerance = INFINITY);
+
+// The most degrees the tool axis leaves the great circle through a and b
+// (of unit length) while the angles go linearly from one pose to the other.
+double axis_deviation(const machine_record &m, angle_pair from, angle_pair to, const vec3 &a, const vec3 &b);
 
 // The input copied byte for byte, the inserted records placed before the
 // record of the move they split, each with that record's line ending;

@@ -85,17 +85,55 @@ double number_of(std::string_view s)
     return v;
 }
 
+// The options settled: a flag, else the [post] table, else the default;
+// lengths in the CL file's unit.
+struct settings {
+    bool cl_inch, inch;
+    double scale; // the program's unit per the CL file's
+    nc_dialect dialect;
+    bool tcp;
+    double tool_length, tolerance, angle_tolerance, retract;
+    int decimals, feed;
+    std::string program;
+};
+
+settings settle_post(const post_options &o, bool cl_inch)
+{
+    const post_table none;
+    const post_table &t = o.table ? *o.table : none;
+    const bool file_inch = o.target->geometry.inch;
+    const double from_file = file_inch == cl_inch ? 1 : file_inch ? 25.4 : 1 / 25.4;
+    const auto length = [&](const std::optional<double> &flag, const std::optional<double> &table, double mm,
+                            double inch) { return flag ? *flag : table ? *table * from_file : cl_inch ? inch : mm; };
+    settings s;
+    s.cl_inch = cl_inch;
+    s.inch = o.inch.value_or(cl_inch);
+    s.scale = s.inch == cl_inch ? 1 : s.inch ? 1 / 25.4 : 25.4;
+    s.dialect = o.dialect ? *o.dialect : t.dialect == "heidenhain" ? NC_HEIDENHAIN : NC_ISO;
+    s.tcp = o.tcp ? *o.tcp : t.tcp.value_or(false);
+    s.tool_length = length(o.tool_length, t.tool_length, 0, 0);
+    s.tolerance = length(o.tolerance, t.tolerance, 0.01, 0.0004);
+    s.angle_tolerance = o.angle_tolerance ? *o.angle_tolerance : t.angle_tolerance.value_or(0.01);
+    s.retract = length(o.retract, t.retract, 50, 2);
+    s.decimals = o.decimals ? *o.decimals : t.decimals ? *t.decimals : s.inch ? 4 : 3;
+    s.feed = o.feed                        ? *o.feed
+             : t.feed                      ? (*t.feed == "inverse-time" ? FEED_INVERSE_TIME : FEED_PER_MINUTE)
+             : s.dialect == NC_ISO && !s.tcp ? FEED_INVERSE_TIME
+                                             : FEED_PER_MINUTE;
+    s.program = o.program ? *o.program : t.program.value_or("1");
+    return s;
+}
+
 struct poster {
-    poster(const post_options &o_, const placement &place_, nc_writer &w_, double retract_, int feed_mode_)
-        : o(o_), m(*o_.target), place(place_), w(w_), retract(retract_), feed_mode(feed_mode_)
+    poster(const post_options &o_, const settings &s_, const placement &place_, nc_writer &w_)
+        : o(o_), s(s_), m(*o_.target), place(place_), w(w_)
     {
     }
     const post_options &o;
+    const settings &s;
     const machine_record &m;
     placement place;
     nc_writer &w;
-    double retract;
-    int feed_mode;
     // Where the program is.
     bool placed = false;
     whole_pose pose = {};
@@ -111,13 +149,13 @@ struct poster {
     // takes along its part of the path at the feed.
     void block(const vec3 &tip, angle_pair a, bool rapid, double path_length)
     {
-        const vec3 at = o.tcp ? tip : position_of(m, place, tip, a);
-        const double axes[5] = {at.i, at.j, at.k, a.first, a.second};
+        const vec3 at = s.tcp ? tip : position_of(m, place, tip, a);
+        const double axes[5] = {at.i * s.scale, at.j * s.scale, at.k * s.scale, a.first, a.second};
         const double per_minute = per_revolution ? feed * rpm : feed;
-        double f = per_minute;
+        double f = per_minute * s.scale;
         int mode = FEED_PER_MINUTE;
         const double turn = std::max(std::fabs(a.first - pose.angles.first), std::fabs(a.second - pose.angles.second));
-        if (!rapid && feed_mode == FEED_INVERSE_TIME && turn > 0 && placed) {
+        if (!rapid && s.feed == FEED_INVERSE_TIME && turn > 0 && placed) {
             mode = FEED_INVERSE_TIME;
             const double minutes = path_length > 0 ? path_length / per_minute : turn / per_minute;
             f = minutes > 0 ? 1 / minutes : 0;
@@ -146,11 +184,6 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
         if (is_standard_input(f))
             return std::fprintf(err, "toolaxis: post reads its CL files twice: give them as files, not -\n"),
                    EXIT_USAGE;
-    nc_writer_options wo;
-    wo.dialect = o.dialect, wo.tcp = o.tcp, wo.program = o.program;
-    if (!nc_letters(m, wo.letters, err))
-        return EXIT_USAGE;
-    wo.spindle = spindle_axis(m) ? spindle_axis(m) : 'Z';
     // The CL file's unit, as check finds it.
     std::FILE *first = open_input(files[0]);
     if (!first)
@@ -163,19 +196,27 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     const bool inch = units.source == UNITS_RECORD ? units.inch
                       : units.fedrat_found         ? units.fedrat_inch
                                                    : m.geometry.inch;
-    wo.inch = inch;
-    wo.decimals = o.decimals >= 0 ? o.decimals : inch ? 4 : 3;
-    const double tolerance = !std::isnan(o.tolerance) ? o.tolerance : inch ? 0.0004 : 0.01;
-    const double retract = !std::isnan(o.retract) ? o.retract : inch ? 2 : 50;
-    const int feed_mode = o.feed >= 0 ? o.feed : o.dialect == NC_ISO && !o.tcp ? FEED_INVERSE_TIME : FEED_PER_MINUTE;
+    const settings set = settle_post(o, inch);
+    const double tolerance = set.tolerance;
+    nc_writer_options wo;
+    wo.dialect = set.dialect, wo.tcp = set.tcp, wo.program = set.program;
+    wo.inch = set.inch, wo.decimals = set.decimals;
+    if (!nc_letters(m, wo.letters, err))
+        return EXIT_USAGE;
+    wo.spindle = spindle_axis(m) ? spindle_axis(m) : 'Z';
+    if (o.table) {
+        wo.start = o.table->start ? &*o.table->start : nullptr;
+        wo.tool_change = o.table->tool_change ? &*o.table->tool_change : nullptr;
+        wo.end = o.table->end ? &*o.table->end : nullptr;
+    }
 
     // The plan, a row a move, from check.
     const std::string rows_path = new_file_path("");
     if (rows_path.empty())
         return std::fprintf(err, "toolaxis: cannot make a temporary file\n"), EXIT_USAGE;
     check_options c{o.target, o.from, o.from_given, o.max_step, -1, rows_path.c_str(), nullptr, false, true};
-    c.positions = true, c.tool_length = o.tool_length, c.origin_given = o.origin_given, c.origin = o.origin;
-    c.units = inch ? UNITS_INCH : UNITS_MM, c.circle = o.circle, c.tolerance = tolerance, c.tcp = o.tcp;
+    c.positions = true, c.tool_length = set.tool_length, c.origin_given = o.origin_given, c.origin = o.origin;
+    c.units = inch ? UNITS_INCH : UNITS_MM, c.circle = o.circle, c.tolerance = tolerance, c.tcp = set.tcp;
     c.input = INPUT_CL, c.threads = o.threads;
     std::FILE *summary = temporary_file();
     const int checked = summary ? run_check(c, files, summary, err) : EXIT_USAGE;
@@ -209,7 +250,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
         return give_up(EXIT_USAGE);
     }
     nc_writer &w = writer.emplace(out, wo);
-    poster p(o, placement_of(m, inch, o.tool_length, o.origin_given ? &o.origin : nullptr), w, retract, feed_mode);
+    poster p(o, set, placement_of(m, inch, set.tool_length, o.origin_given ? &o.origin : nullptr), w);
     w.start(shown_name(files[0]), m.id);
     long problems = 0;
     const auto problem = [&](const char *file, long line, const char *what) {
@@ -292,7 +333,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                     continue;
                 }
                 double excess[3];
-                if (!o.tcp && linear_excess(p.place, row.position, excess)) {
+                if (!set.tcp && linear_excess(p.place, row.position, excess)) {
                     problem(name, r.line, "the slides leave their travel");
                     continue;
                 }
@@ -313,10 +354,10 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                     // Not cut through the turn: up along the tool, turned
                     // above the next point, and down to it.
                     p.retracts.push_back(r.line);
-                    p.block(plus(p.pose.tip, times(unit_of(p.axis), p.retract)), p.pose.angles, true, 0);
+                    p.block(plus(p.pose.tip, times(unit_of(p.axis), set.retract)), p.pose.angles, true, 0);
                     w.full();
-                    p.block(plus(row.tip, times(unit_of(row.axis), p.retract)), row.angles, true, 0);
-                    p.block(row.tip, row.angles, false, p.retract);
+                    p.block(plus(row.tip, times(unit_of(row.axis), set.retract)), row.angles, true, 0);
+                    p.block(row.tip, row.angles, false, set.retract);
                 } else if (arc) {
                     // About the centre, the pose held: lines within the tolerance.
                     path_point along = {};
@@ -336,10 +377,13 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                     } else {
                         p.block(row.tip, row.angles, false, length(minus(row.tip, p.pose.tip)));
                     }
-                } else if (!o.tcp && row.deviation > tolerance / 2) {
+                } else if (!set.tcp && (row.deviation > tolerance / 2 ||
+                                        axis_deviation(m, p.pose.angles, row.angles, unit_of(p.axis),
+                                                       unit_of(row.axis)) > set.angle_tolerance / 2)) {
                     std::vector<split_point> points;
                     const whole_pose from = p.pose;
-                    if (split_move(m, p.place, from, p.axis, row.tip, row.axis, tolerance / 2, points)) {
+                    if (split_move(m, p.place, from, p.axis, row.tip, row.axis, tolerance / 2, points,
+                                   set.angle_tolerance / 2)) {
                         const double part = length(minus(row.tip, from.tip)) / static_cast<double>(points.size() + 1);
                         angle_pair a = from.angles;
                         for (const split_point &q : points) {
@@ -399,8 +443,8 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     std::remove(rows_path.c_str());
     std::fprintf(report, "program    %s: %ld blocks, %ld rapid, %ld feed; %s, TCPM %s, %s, feed %s\n",
                  o.output ? o.output : "standard output", rapid_blocks + feed_blocks, rapid_blocks, feed_blocks,
-                 o.dialect == NC_ISO ? "ISO" : "Heidenhain", o.tcp ? "on" : "off", inch ? "inch" : "mm",
-                 feed_mode == FEED_INVERSE_TIME ? "inverse time where a rotary turns" : "per minute");
+                 set.dialect == NC_ISO ? "ISO" : "Heidenhain", set.tcp ? "on" : "off", set.inch ? "inch" : "mm",
+                 set.feed == FEED_INVERSE_TIME ? "inverse time where a rotary turns" : "per minute");
     std::fprintf(report, "cl         %ld moves read, %ld feed\n", p.moves, p.feed_moves);
     std::fprintf(report, "split      %ld feed moves, %ld blocks added\n", p.split, p.added);
     std::fprintf(report, "retracts   %zu", p.retracts.size());

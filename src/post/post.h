@@ -4,29 +4,37 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "geometry/kinematics.h"
+#include "machines/post_table.h"
 #include "programs/nc_reader.h"
 
+// What the command asks: a value not given is the machine file's [post]
+// table's, else the default. Lengths given are in the CL file's unit, the
+// table's in the machine file's.
 struct post_options {
     const machine_record *target;
+    const post_table *table = nullptr;
     angle_pair from = {0, 0};
     bool from_given = false;
     double max_step = 5; // degrees a rotary may turn on a feed move before the tool retracts
-    double tool_length = 0;
     bool origin_given = false;
     vec3 origin = {};
     int circle = 0;
-    bool tcp = false;
-    nc_dialect dialect = NC_ISO;
-    double tolerance = NAN; // NaN: 0.01 mm, 0.0004 inch
-    int decimals = -1;      // -1: 3 in mm, 4 in inch
-    int feed = -1;          // FEED_PER_MINUTE, FEED_INVERSE_TIME; -1: inverse time in ISO without TCPM
-    double retract = NAN;   // NaN: 50 mm, 2 inch
-    std::string program = "1";
-    const char *output = nullptr; // null: standard output
+    std::optional<double> tool_length;
+    std::optional<bool> tcp;
+    std::optional<nc_dialect> dialect;     // ISO
+    std::optional<bool> inch;              // the program's unit; the CL file's
+    std::optional<double> tolerance;       // 0.01 mm, 0.0004 inch
+    std::optional<double> angle_tolerance; // 0.01 degrees
+    std::optional<int> decimals;           // 3 in mm, 4 in inch
+    std::optional<int> feed;               // FEED_PER_MINUTE, FEED_INVERSE_TIME; inverse time in ISO without TCPM
+    std::optional<double> retract;         // 50 mm, 2 inch
+    std::optional<std::string> program;    // 1
+    const char *output = nullptr;          // null: standard output
     int threads = 1;
 };
 

@@ -50,16 +50,46 @@ void nc_writer::line(const std::string &text)
     out_.put('\n');
 }
 
+// A template's lines, its fields filled.
+void nc_writer::lines(const std::vector<std::string> &frame, int tool, double rpm)
+{
+    const bool iso = o_.dialect == NC_ISO;
+    char number[32];
+    for (const std::string &text : frame) {
+        std::string s;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const std::string_view rest = std::string_view(text).substr(at);
+            if (rest.starts_with("{program}")) {
+                s += o_.program, at += 8;
+            } else if (rest.starts_with("{tool}")) {
+                std::snprintf(number, sizeof number, "%d", tool);
+                s += number, at += 5;
+            } else if (rest.starts_with("{rpm}")) {
+                std::snprintf(number, sizeof number, "%.0f", rpm);
+                s += number, at += 4;
+            } else if (rest.starts_with("{unit}")) {
+                s += iso ? (o_.inch ? "G20" : "G21") : (o_.inch ? "INCH" : "MM"), at += 5;
+            } else {
+                s += text[at];
+            }
+        }
+        line(s);
+    }
+}
+
 void nc_writer::start(std::string_view source, std::string_view machine)
 {
     const bool iso = o_.dialect == NC_ISO;
+    if (iso)
+        feed_mode_ = FEED_PER_MINUTE; // G94 is the control's own at the start
+    if (o_.start)
+        return lines(*o_.start, 0, 0);
     const std::string about = plain(source, iso) + ", " + plain(machine, iso);
     if (iso) {
         line("%");
         line("O" + o_.program);
         line("(" + about + ")");
         line(o_.inch ? "G90 G17 G20 G40 G49 G80 G94" : "G90 G17 G21 G40 G49 G80 G94");
-        feed_mode_ = FEED_PER_MINUTE;
     } else {
         line("BEGIN PGM " + o_.program + (o_.inch ? " INCH" : " MM"));
         line("; " + about);
@@ -79,16 +109,20 @@ void nc_writer::comment(std::string_view text)
 void nc_writer::tool(int number, double rpm)
 {
     char text[96];
+    if (o_.tool_change)
+        lines(*o_.tool_change, number, rpm);
     if (o_.dialect == NC_ISO) {
         std::snprintf(text, sizeof text, "T%d M6", number);
-        line(text);
+        if (!o_.tool_change)
+            line(text);
         if (o_.tcp) {
             std::snprintf(text, sizeof text, "G43.4 H%d", number);
             line(text);
         }
     } else {
         std::snprintf(text, sizeof text, "TOOL CALL %d %c S%.0f", number, o_.spindle, rpm);
-        line(text);
+        if (!o_.tool_change)
+            line(text);
         if (o_.tcp)
             line("FUNCTION TCPM F TCP AXIS POS PATHCTRL AXIS");
     }
@@ -187,6 +221,11 @@ void nc_writer::move(const double (&axes)[5], bool rapid, double feed, int feed_
 
 void nc_writer::end()
 {
+    if (o_.end) {
+        if (tcp_on_)
+            line(o_.dialect == NC_ISO ? "G49" : "FUNCTION RESET TCPM");
+        return lines(*o_.end, 0, 0);
+    }
     if (o_.dialect == NC_ISO) {
         line("M5 M9");
         line("G49");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/rows.h"
 #include "programs/nc_reader.h"
@@ -18,6 +19,9 @@ struct nc_writer_options {
     std::string program = "1";
     char letters[2] = {'A', 'C'};
     char spindle = 'Z'; // for TOOL CALL
+    // A post writer's lines for the frame's own, where given: {program},
+    // {tool}, {rpm} and {unit} filled in. TCPM is still turned on and off.
+    const std::vector<std::string> *start = nullptr, *tool_change = nullptr, *end = nullptr;
 };
 
 enum { FEED_PER_MINUTE, FEED_INVERSE_TIME };
@@ -42,6 +46,7 @@ public:
 
 private:
     void line(const std::string &text);
+    void lines(const std::vector<std::string> &frame, int tool, double rpm);
     std::string number(double v) const;
     out_buffer out_;
     nc_writer_options o_;
