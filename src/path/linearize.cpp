@@ -46,8 +46,9 @@ double axis_deviation(const machine_record &m, angle_pair from, angle_pair to, c
         const double t = static_cast<double>(k) / SAMPLES;
         const vec3 v =
             forward(m, {from.first + (to.first - from.first) * t, from.second + (to.second - from.second) * t});
-        const double off = across > 1e-12 ? std::asin(std::min(1.0, std::fabs(dot(v, normal)))) * 180 / 3.14159265358979323846
-                                          : degrees_between(v, a);
+        const double off = across > 1e-12
+                               ? std::asin(std::min(1.0, std::fabs(dot(v, normal)))) * 180 / 3.14159265358979323846
+                               : degrees_between(v, a);
         most = std::max(most, std::isnan(off) ? INFINITY : off);
     }
     return most;

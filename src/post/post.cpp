@@ -104,7 +104,9 @@ settings settle_post(const post_options &o, bool cl_inch)
     const bool file_inch = o.target->geometry.inch;
     const double from_file = file_inch == cl_inch ? 1 : file_inch ? 25.4 : 1 / 25.4;
     const auto length = [&](const std::optional<double> &flag, const std::optional<double> &table, double mm,
-                            double inch) { return flag ? *flag : table ? *table * from_file : cl_inch ? inch : mm; };
+                            double inch) {
+        return flag ? *flag : table ? *table * from_file : cl_inch ? inch : mm;
+    };
     settings s;
     s.cl_inch = cl_inch;
     s.inch = o.inch.value_or(cl_inch);
@@ -116,8 +118,8 @@ settings settle_post(const post_options &o, bool cl_inch)
     s.angle_tolerance = o.angle_tolerance ? *o.angle_tolerance : t.angle_tolerance.value_or(0.01);
     s.retract = length(o.retract, t.retract, 50, 2);
     s.decimals = o.decimals ? *o.decimals : t.decimals ? *t.decimals : s.inch ? 4 : 3;
-    s.feed = o.feed                        ? *o.feed
-             : t.feed                      ? (*t.feed == "inverse-time" ? FEED_INVERSE_TIME : FEED_PER_MINUTE)
+    s.feed = o.feed                          ? *o.feed
+             : t.feed                        ? (*t.feed == "inverse-time" ? FEED_INVERSE_TIME : FEED_PER_MINUTE)
              : s.dialect == NC_ISO && !s.tcp ? FEED_INVERSE_TIME
                                              : FEED_PER_MINUTE;
     s.program = o.program ? *o.program : t.program.value_or("1");

@@ -1,5 +1,7 @@
 #include "verify/matching.h"
 
+#include <algorithm>
+
 namespace {
 
 // The unit vector on the great circle from a to b, a fraction u along.
@@ -137,7 +139,7 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
             nearest_at = c, nearest = k;
         if (!(c.distance <= tolerance_))
             continue;
-        if (axis_within(p, c.at, axis)) {
+        if (axis_within_reach(p, c.at, axis, tip, low)) {
             found = k, match = c;
             // Where the path runs on within the tolerance (a sharp turn
             // back, a point just past a long move), the nearest of the
@@ -146,7 +148,7 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
                 const nearest_point d = nearest_on(at(j), tip, low);
                 if (!(d.distance <= tolerance_))
                     break;
-                if (d.distance < match.distance && axis_within(at(j), d.at, axis))
+                if (d.distance < match.distance && axis_within_reach(at(j), d.at, axis, tip, low))
                     found = j, match = d;
                 last_near = j;
             }
@@ -209,6 +211,34 @@ bool follower::axis_within(const path_point &p, double at, const vec3 &axis) con
         plainly_within(axis, p.axis, tangent_square_))
         return true;
     return turned_within(axis, axis_at(p, at), angle_tolerance_, tangent_square_);
+}
+
+bool follower::axis_within_reach(const path_point &p, double at, const vec3 &axis, const vec3 &tip, double low) const
+{
+    if (axis_within(p, at, axis))
+        return true;
+    const double size = p.end - p.start;
+    const vec3 along = minus(p.tip, p.from_tip);
+    const double square = dot(along, along);
+    if (p.arc || !p.has_from || !(size > 0) || !(square > 0) || p.turned.scale == 0)
+        return false;
+    // The span of the segment within the tolerance of the tip, as a share.
+    const vec3 q = minus(tip, p.from_tip);
+    const double middle = dot(q, along) / square;
+    const vec3 off = minus(q, times(along, middle));
+    const double reach = tolerance_ * tolerance_ - dot(off, off);
+    if (!(reach >= 0))
+        return false;
+    const double half = std::sqrt(reach / square);
+    const double least = low > p.start ? (low - p.start) / size : 0;
+    const double u0 = std::max({middle - half, least, 0.0}), u1 = std::min(middle + half, 1.0);
+    if (!(u0 <= u1))
+        return false;
+    // The axis there nearest the block's: its angle on the great circle.
+    const double w = p.turned.angle;
+    const vec3 across = times(minus(p.axis, times(p.from_axis, std::cos(w))), p.turned.scale);
+    const double u = std::clamp(std::atan2(dot(axis, across), dot(axis, p.from_axis)) / w, u0, u1);
+    return turned_within(axis, turned_between(p.from_axis, p.axis, p.turned, u), angle_tolerance_, tangent_square_);
 }
 
 bool follower::have(long k)

@@ -117,6 +117,19 @@ has "turning" "  axis off          $work/turning.nc:3  $work/turning.cls:1  dist
 has "turning" "  axis off          $work/turning.nc:4  $work/turning.cls:2  distance 0.0000, angle 9.0000"
 has "turning" "checked    4 feed blocks; 2 of 2 CL feed moves reached"
 
+# A short move that turns far: the tip rounded to 4 decimals lies a
+# hundred-and-sixty-fifth of the way back, where the path's axis is 0.018
+# degrees short of the block's; the path's end, as near the tip as the
+# tolerance, has the block's axis: no fault.
+printf 'UNITS/INCHES\nGOTO/0,0,0,0,0,1\nGOTO/0.0165,0,0,0,-0.0505929401,0.9987193572\n' >"$work/short.cls"
+printf 'G20\nG1 X0 Y0 Z0 A0 C0\nX0.0164 A2.9\n' >"$work/short.nc"
+"$toolaxis" verify -m "$tilting" "$work/short.cls" "$work/short.nc" >"$work/out" 2>"$work/err" &&
+  echo "ok   a short move that turns far, its tip rounded" || fail "a short move that turns far, its tip rounded"
+has "short" "checked    2 feed blocks; 2 of 2 CL feed moves reached"
+printf 'G20\nG1 X0 Y0 Z0 A0 C0\nX0.0155 A2.9\n' >"$work/short.nc"
+"$toolaxis" verify -m "$tilting" "$work/short.cls" "$work/short.nc" >"$work/out" 2>"$work/err"
+[ $? = 1 ] && echo "ok   the same a tolerance and more short" || fail "the same a tolerance and more short"
+
 # Reading faults and usage.
 printf 'G21\nG1 X0 Y0 Z0 A0 C0\nG1 X1 B5\n' >"$work/foreign.nc"
 "$toolaxis" verify -m "$ac" "$sample" "$work/foreign.nc" >"$work/out" 2>"$work/err"

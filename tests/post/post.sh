@@ -104,6 +104,121 @@ cat >"$work/want" <<'NC'
 NC
 expect "the Heidenhain frame under TCPM" --tcp --dialect heidenhain --program 7
 
+# The program in inch from a CL file in mm: numbers and feed converted.
+cat >"$work/want" <<'NC'
+%
+O1
+(tiny.cls, trunnion-ac)
+G90 G17 G20 G40 G49 G80 G94
+(OP1)
+T3 M6
+G43.4 H3
+S1000 M3
+G0 X0. Y0. Z0.3937 A0. C0.
+G1 X1.1811 Y1.5748 F23.622
+M8
+(HELLO)
+Z0.
+M5 M9
+G49
+M30
+%
+NC
+expect "an inch program of a CL file in mm" --tcp --units inch
+
+# A machine file's [post] table: its settings, a flag over one of them,
+# and its templates for the frame's lines (TCPM still turned on and off).
+{ cat "$ac"; cat <<'TOML'; } >"$work/shop.toml"
+
+[post]
+tcp = true
+program = "77"
+decimals = 2
+start = ["%", "O{program} ({unit})", "G90 G17 {unit}"]
+tool_change = ["T{tool} M6", "(TOOL {tool} AT {rpm})"]
+end = ["M30", "%"]
+TOML
+cat >"$work/want" <<'NC'
+%
+O77 (G21)
+G90 G17 G21
+(OP1)
+T3 M6
+(TOOL 3 AT 1000)
+G43.4 H3
+S1000 M3
+G0 X0. Y0. Z10. A0. C0.
+G1 X30. Y40. F600.
+M8
+(HELLO)
+Z0.
+G49
+M30
+%
+NC
+ac_saved=$ac
+ac=$work/shop.toml
+expect "the [post] table's settings and templates"
+cat >"$work/want" <<'NC'
+0 BEGIN PGM 77 MM
+1 ; OP1
+2 TOOL 3 AT 1000
+3 FUNCTION TCPM F TCP AXIS POS PATHCTRL AXIS
+4 L M3
+5 L X+0.0 Y+0.0 Z+10.0 A+0.0 C+0.0 R0 FMAX
+6 L X+30.0 Y+40.0 R0 F600
+7 L M8
+8 ; HELLO
+9 L Z+0.0 R0
+10 FUNCTION RESET TCPM
+11 M30
+12 %
+NC
+sed -i -e 's/^start = .*/start = ["BEGIN PGM {program} {unit}"]/' -e 's/^tool_change = .*/tool_change = ["TOOL {tool} AT {rpm}"]/' \
+  "$work/shop.toml"
+expect "flags over the [post] table" --dialect heidenhain --decimals 1
+ac=$ac_saved
+
+# An inch CL file, in both dialects with TCPM on and off: verify passes.
+python3 - "$work/two.cls" "$work/inch.cls" <<'PY'
+import re, sys
+out = ["UNITS/INCHES"]
+for line in open(sys.argv[1]):
+    line = line.rstrip("\n")
+    m = re.match(r"(GOTO|FEDRAT)/(.*)", line)
+    if m:
+        parts = m.group(2).split(",")
+        count = 3 if m.group(1) == "GOTO" else len(parts)
+        parts = [("%.6f" % (float(p) / 25.4)) if n < count and re.match(r"^ *-?[0-9.]+ *$", p) else p
+                 for n, p in enumerate(parts)]
+        line = m.group(1) + "/" + ",".join(parts)
+    out.append(line)
+open(sys.argv[2], "w").write("\n".join(out) + "\n")
+PY
+for options in "" "--tcp" "--dialect heidenhain" "--dialect heidenhain --tcp"; do
+  # shellcheck disable=SC2086
+  "$toolaxis" post -m "$ac" $options -o "$work/p.nc" "$work/inch.cls" >"$work/summary" 2>"$work/err" ||
+    { fail "inch [$options]: post status $?: $(cat "$work/err")"; continue; }
+  grep -q ", TCPM o[nf]*, inch," "$work/summary" || fail "inch [$options]: $(head -1 "$work/summary")"
+  "$toolaxis" verify -m "$ac" "$work/inch.cls" "$work/p.nc" >"$work/out" 2>&1 ||
+    fail "inch [$options]: verify: $(grep -E 'checked|verdict' "$work/out")"
+done
+
+# The tool axis kept to the angle tolerance: turning C at A-30 sweeps the
+# axis round a cone, off the great circle by about a degree at the middle.
+cat >"$work/cone.cls" <<'CL'
+FEDRAT/MMPM,600
+RAPID
+GOTO/0,0,10,0,0.5,0.8660254038
+GOTO/1,0,10,-0.3213938048,0.3830222216,0.8660254038
+CL
+split_of() {
+  "$toolaxis" post -m "$ac" --from -30,0 --max-step 90 --tolerance 100 "$@" "$work/cone.cls" 2>&1 >/dev/null |
+    sed -n 's/^split  *//p'
+}
+[ "$(split_of --angle-tolerance 5)" = "0 feed moves, 0 blocks added" ] || fail "angle tolerance 5: $(split_of --angle-tolerance 5)"
+case $(split_of) in "1 feed moves, 0 blocks added" | "0 "*) fail "angle tolerance 0.01: $(split_of)" ;; esac
+
 # Inverse time: a move of 10 mm at 600 mm/min that turns A is 1/60 of a
 # minute, F60. under G93 (not split: the tolerance is wide); the straight
 # one after it, G94 and F600. again.
