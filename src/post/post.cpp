@@ -166,6 +166,34 @@ struct poster {
         pose = pose_for(m, place, tip, a);
     }
 
+    // An arc as one circular block where the rotaries stand still and it
+    // lies flat in a main plane of the coordinates written (Heidenhain's
+    // the working plane of a spindle along Z); false where it does not.
+    bool circular(const arc_frame &f, const vec3 &end, angle_pair a, double tolerance)
+    {
+        if (!placed || a.first != pose.angles.first || a.second != pose.angles.second || !(f.span < 2 * PI - 1e-6) ||
+            !(std::fabs(f.rise) <= tolerance / 10) || !(f.radius > tolerance))
+            return false;
+        const vec3 to_end = minus(end, f.plane);
+        if (!(std::fabs(length(minus(to_end, times(f.k, dot(to_end, f.k)))) - f.radius) <= tolerance / 2))
+            return false; // a control would refuse the end's radius
+        const auto written = [&](const vec3 &q) { return s.tcp ? q : position_of(m, place, q, a); };
+        const vec3 centre = written(f.plane), normal = minus(written(plus(f.plane, f.k)), centre);
+        const double n[3] = {normal.i, normal.j, normal.k};
+        int plane = -1;
+        for (int axis = 0; axis < 3; ++axis)
+            if (std::fabs(n[axis]) >= 1 - 1e-9)
+                plane = axis;
+        if (plane < 0 || (s.dialect == NC_HEIDENHAIN && (plane != 2 || (spindle_axis(m) && spindle_axis(m) != 'Z'))))
+            return false;
+        const vec3 at = written(end);
+        const double axes[5] = {at.i * s.scale, at.j * s.scale, at.k * s.scale, a.first, a.second};
+        const double about[3] = {centre.i * s.scale, centre.j * s.scale, centre.k * s.scale};
+        w.arc(axes, about, plane, n[plane] < 0, (per_revolution ? feed * rpm : feed) * s.scale);
+        pose = pose_for(m, place, end, a);
+        return true;
+    }
+
     void tool_call()
     {
         if (!tool_pending)
@@ -361,12 +389,15 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                     p.block(plus(row.tip, times(unit_of(row.axis), set.retract)), row.angles, true, 0);
                     p.block(row.tip, row.angles, false, set.retract);
                 } else if (arc) {
-                    // About the centre, the pose held: lines within the tolerance.
+                    // About the centre, the pose held: one circular block, or
+                    // lines within the tolerance.
                     path_point along = {};
                     along.from_tip = p.pose.tip, along.tip = row.tip;
                     along.circle = {{circle[0], circle[1], circle[2]}, {circle[3], circle[4], circle[5]}, circle[6]};
                     const arc_frame f = frame_of(along);
-                    if (f.sound) {
+                    if (!f.sound) {
+                        p.block(row.tip, row.angles, false, length(minus(row.tip, p.pose.tip)));
+                    } else if (!p.circular(f, row.tip, row.angles, tolerance)) {
                         const double half = std::acos(std::max(-1.0, 1 - tolerance / 2 / f.radius));
                         const long parts =
                             std::clamp<long>(static_cast<long>(std::ceil(f.span / (2 * half))), 1, 100000);
@@ -376,8 +407,6 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                                     false, step);
                         p.added += parts - 1, p.split += parts > 1;
                         p.block(row.tip, row.angles, false, step);
-                    } else {
-                        p.block(row.tip, row.angles, false, length(minus(row.tip, p.pose.tip)));
                     }
                 } else if (!set.tcp && (row.deviation > tolerance / 2 ||
                                         axis_deviation(m, p.pose.angles, row.angles, unit_of(p.axis),
@@ -422,7 +451,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
         std::fprintf(err, "toolaxis: cannot write the program\n");
         return give_up(EXIT_USAGE);
     }
-    const long rapid_blocks = w.rapid_blocks, feed_blocks = w.feed_blocks;
+    const long rapid_blocks = w.rapid_blocks, feed_blocks = w.feed_blocks, arc_blocks = w.arc_blocks;
     writer.reset();
     std::FILE *report = o.output ? stdout : err;
     if (o.output) {
@@ -443,9 +472,10 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     }
     std::fclose(rows_file);
     std::remove(rows_path.c_str());
-    std::fprintf(report, "program    %s: %ld blocks, %ld rapid, %ld feed; %s, TCPM %s, %s, feed %s\n",
-                 o.output ? o.output : "standard output", rapid_blocks + feed_blocks, rapid_blocks, feed_blocks,
-                 set.dialect == NC_ISO ? "ISO" : "Heidenhain", set.tcp ? "on" : "off", set.inch ? "inch" : "mm",
+    std::fprintf(report, "program    %s: %ld blocks, %ld rapid, %ld feed, %ld circular; %s, TCPM %s, %s, feed %s\n",
+                 o.output ? o.output : "standard output", rapid_blocks + feed_blocks + arc_blocks, rapid_blocks,
+                 feed_blocks, arc_blocks, set.dialect == NC_ISO ? "ISO" : "Heidenhain", set.tcp ? "on" : "off",
+                 set.inch ? "inch" : "mm",
                  set.feed == FEED_INVERSE_TIME ? "inverse time where a rotary turns" : "per minute");
     std::fprintf(report, "cl         %ld moves read, %ld feed\n", p.moves, p.feed_moves);
     std::fprintf(report, "split      %ld feed moves, %ld blocks added\n", p.split, p.added);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
 // Text a comment may hold: no parentheses in ISO, printable ASCII only.
+const char *const MOTION_WORDS[4] = {" G0", " G1", " G2", " G3"};
+
 std::string plain(std::string_view text, bool iso)
 {
     std::string s;
@@ -159,18 +162,38 @@ void nc_writer::coolant(int m)
 
 void nc_writer::move(const double (&axes)[5], bool rapid, double feed, int feed_mode)
 {
-    const bool iso = o_.dialect == NC_ISO;
+    block(axes, rapid ? 0 : 1, feed, feed_mode, nullptr, 0);
+}
+
+void nc_writer::arc(const double (&axes)[5], const double (&centre)[3], int plane, bool clockwise, double feed)
+{
+    block(axes, clockwise ? 2 : 3, feed, FEED_PER_MINUTE, centre, plane);
+}
+
+// motion 0 rapid, 1 a line, 2 and 3 an arc clockwise and counter-clockwise
+// about the centre, in the plane normal to X, Y or Z (ISO's G19, G18, G17).
+void nc_writer::block(const double (&axes)[5], int motion, double feed, int feed_mode, const double *centre, int plane)
+{
+    const bool iso = o_.dialect == NC_ISO, rapid = motion == 0, arc = motion >= 2;
     const char letters[5] = {'X', 'Y', 'Z', o_.letters[0], o_.letters[1]};
-    std::string words;
+    std::string words, about;
     bool moved = false;
     for (int a = 0; a < 5; ++a) {
         const std::string v = number(axes[a]);
-        if (full_ || v != written_[a]) {
+        const bool in_plane = arc && a < 3 && a != plane;
+        if (in_plane) {
+            // ISO: I J K from the start as written; Heidenhain: CC, the pole.
+            const double from = std::strtod(written_[a].c_str(), nullptr);
+            about += ' ';
+            about += iso ? static_cast<char>('I' + a) : letters[a];
+            about += number(iso ? std::strtod(number(centre[a]).c_str(), nullptr) - from : centre[a]);
+        }
+        if (full_ || in_plane || v != written_[a]) {
             words += ' ';
             words += letters[a];
             words += v;
+            moved = moved || v != written_[a] || full_;
             written_[a] = v;
-            moved = true;
         }
     }
     if (!moved)
@@ -194,29 +217,33 @@ void nc_writer::move(const double (&axes)[5], bool rapid, double feed, int feed_
     std::string text;
     if (iso) {
         if (!rapid && feed_mode != feed_mode_)
-            text += feed_mode == FEED_INVERSE_TIME ? "G93 " : "G94 ";
-        const int motion = rapid ? 0 : 1;
+            text += feed_mode == FEED_INVERSE_TIME ? " G93" : " G94";
+        if (arc && plane != plane_)
+            text += plane == 2 ? " G17" : plane == 1 ? " G18" : " G19";
         if (motion != motion_ || full_ || (!rapid && feed_mode != feed_mode_))
-            text += rapid ? "G0" : "G1";
-        text += words;
+            text += MOTION_WORDS[motion];
+        text += words + about;
         if (!rapid && (feed_mode == FEED_INVERSE_TIME || f != feed_ || feed_mode != feed_mode_ || full_))
             text += " F" + f, feed_ = f;
         if (text[0] == ' ')
             text.erase(0, 1);
-        motion_ = motion;
         if (!rapid)
             feed_mode_ = feed_mode;
+        if (arc)
+            plane_ = plane;
     } else {
-        text = "L" + words + " R0";
+        if (arc && about != pole_)
+            line("CC" + about), pole_ = about;
+        text = (arc ? "C" : "L") + words + (motion == 2 ? " DR- R0" : motion == 3 ? " DR+ R0" : " R0");
         if (rapid)
             text += " FMAX";
-        else if (f != feed_ || full_ || motion_ != 1)
+        else if (f != feed_ || full_ || (motion_ != motion && !arc))
             text += " F" + f, feed_ = f;
-        motion_ = rapid ? 0 : 1;
     }
+    motion_ = motion;
     line(text);
     full_ = false;
-    ++(rapid ? rapid_blocks : feed_blocks);
+    ++(rapid ? rapid_blocks : arc ? arc_blocks : feed_blocks);
 }
 
 void nc_writer::end()
@@ -227,6 +254,8 @@ void nc_writer::end()
         return lines(*o_.end, 0, 0);
     }
     if (o_.dialect == NC_ISO) {
+        if (plane_ != 2)
+            line("G17");
         line("M5 M9");
         line("G49");
         line("M30");

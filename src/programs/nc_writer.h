@@ -37,15 +37,19 @@ public:
     // A move to the five axes: rapid, or at `feed` (per minute in the
     // program's unit, or 1 / minutes under inverse time).
     void move(const double (&axes)[5], bool rapid, double feed, int feed_mode);
+    // An arc to the axes about the centre, per minute, in the plane normal
+    // to X, Y or Z (plane 0, 1, 2; Heidenhain only 2), the rotaries still.
+    void arc(const double (&axes)[5], const double (&centre)[3], int plane, bool clockwise, double feed);
     void full() { full_ = true; }
     // TCPM on before the first move where no tool change turned it on.
     void tcp_on(int tool);
     void end();
     bool flush() { return out_.flush(); }
-    long rapid_blocks = 0, feed_blocks = 0;
+    long rapid_blocks = 0, feed_blocks = 0, arc_blocks = 0;
 
 private:
     void line(const std::string &text);
+    void block(const double (&axes)[5], int motion, double feed, int feed_mode, const double *centre, int plane);
     void lines(const std::vector<std::string> &frame, int tool, double rpm);
     std::string number(double v) const;
     out_buffer out_;
@@ -54,6 +58,8 @@ private:
     bool full_ = true;
     std::string written_[5];
     int motion_ = -1, feed_mode_ = -1;
+    int plane_ = 2;    // ISO's G17 at the start
+    std::string pole_; // Heidenhain's CC as written last
     std::string feed_;
     bool tcp_on_ = false;
 };

@@ -276,4 +276,5 @@ def write(o, m, blocks, inch):
         n += 10
     out("N%d G49\nM30\n%%\n" % n if o.tcp else "N%d M30\n%%\n" % n)
 
-main()
+if __name__ == "__main__":
+    main()

@@ -28,6 +28,13 @@ for machine in trunnion-ac trunnion-bc nutating-b45-c; do
         { fail "$name: post status $?: $(cat "$work/err")"; continue; }
       "$toolaxis" verify -m "$machines/$machine.toml" "$work/$cl.cls" "$work/p.nc" >"$work/out" 2>&1 ||
         { fail "$name: verify: $(grep -E 'checked|verdict' "$work/out")"; continue; }
+      dialect=iso tcp=no
+      case $options in *heidenhain*) dialect=heidenhain ;; esac
+      case $options in *--tcp*) tcp=tcp ;; esac
+      arcs=$(python3 "$here/arcs_model.py" "$machines/$machine.toml" "$work/$cl.cls" "$work/p.nc" $dialect $tcp 0.01) ||
+        { fail "$name: the circular blocks leave the CL arcs: $arcs"; continue; }
+      # Under TCPM the half circles lie in the part's XY plane: one block each.
+      [ "$cl-$tcp" != arcs-tcp ] || [ "$arcs" = "6 circular blocks, 0.000000 off" ] || fail "$name: $arcs"
       case $options in
       *--tcp*) ;;
       *)
@@ -218,6 +225,57 @@ split_of() {
 }
 [ "$(split_of --angle-tolerance 5)" = "0 feed moves, 0 blocks added" ] || fail "angle tolerance 5: $(split_of --angle-tolerance 5)"
 case $(split_of) in "1 feed moves, 0 blocks added" | "0 "*) fail "angle tolerance 0.01: $(split_of)" ;; esac
+
+# Circular blocks in the three main planes, each way round, worked by
+# hand (a CL file without the host's TOOL PATH: its arcs turn
+# counter-clockwise about the record's axis); at A0 C0 the machine's
+# coordinates are the part's moved by the origin, 50 up. Heidenhain writes
+# the XY arcs with CC and C, and the others as lines.
+cat >"$work/planes.cls" <<'CL'
+FEDRAT/MMPM,600
+RAPID
+GOTO/10,0,0,0,0,1
+CIRCLE/0,0,0,0,0,1,10
+GOTO/0,10,0
+CIRCLE/0,0,0,0,0,-1,10
+GOTO/10,0,0
+CIRCLE/0,0,0,0,1,0,10
+GOTO/0,0,-10
+CIRCLE/0,0,0,1,0,0,10
+GOTO/0,10,0
+CL
+cat >"$work/want" <<'NC'
+%
+O1
+(planes.cls, trunnion-ac)
+G90 G17 G21 G40 G49 G80 G94
+G0 X10. Y0. Z50. A0. C0.
+G3 X0. Y10. I-10. J0. F600.
+G2 X10. Y0. I0. J-10.
+G18 G3 X0. Z40. I-10. K0.
+G19 Y10. Z50. J0. K10.
+G17
+M5 M9
+G49
+M30
+%
+NC
+(cd "$work" && "$toolaxis" post -m "$ac" --from 0,0 planes.cls) >"$work/got" 2>"$work/err" || fail "planes: $(cat "$work/err")"
+diff "$work/want" "$work/got" >"$work/diff" && echo "ok   circular blocks in G17, G18 and G19" ||
+  { fail "circular blocks:"; sed 's/^/    /' "$work/diff"; }
+grep -q "^program .* 5 blocks, 1 rapid, 0 feed, 4 circular;" "$work/err" || fail "circular blocks: $(head -1 "$work/err")"
+(cd "$work" && "$toolaxis" post -m "$ac" --from 0,0 --dialect heidenhain planes.cls) >"$work/got" 2>/dev/null
+sed -n 3,6p "$work/got" >"$work/four"
+cat >"$work/want" <<'NC'
+2 L X+10.000 Y+0.000 Z+50.000 A+0.000 C+0.000 R0 FMAX
+3 CC X+0.000 Y+0.000
+4 C X+0.000 Y+10.000 DR+ R0 F600
+5 C X+10.000 Y+0.000 DR- R0
+NC
+diff "$work/want" "$work/four" >"$work/diff" && echo "ok   Heidenhain's CC and C" ||
+  { fail "Heidenhain's CC and C:"; sed 's/^/    /' "$work/diff"; }
+grep -q '^[0-9]* L X+[0-9.]* Z+4[0-9.]* R0 F600$' "$work/got" || fail "Heidenhain: the XZ arc not as lines"
+"$toolaxis" verify -m "$ac" "$work/planes.cls" "$work/got" >"$work/out" 2>&1 || fail "planes, Heidenhain: verify"
 
 # Inverse time: a move of 10 mm at 600 mm/min that turns A is 1/60 of a
 # minute, F60. under G93 (not split: the tolerance is wide); the straight

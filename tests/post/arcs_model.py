@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""The tests' own reading of a posted program's circular blocks: ISO G2/G3
+with G17/G18/G19 and I J K, Heidenhain CC and C DR+/DR-. Each arc is
+sampled, taken back to part coordinates through the tests' machine model
+(post.py's, rotation matrices of the axes) unless under TCPM, and must lie
+within the tolerance of a CIRCLE arc of the CL file, inside its span.
+Prints the number of circular blocks read.
+Usage: arcs_model.py MACHINE.toml CL PROGRAM iso|heidenhain tcp|no TOLERANCE [FACTOR [TOOL_LENGTH]]
+FACTOR: the CL file's unit per the program's (25.4 for an inch program of
+a CL file in mm); TOOL_LENGTH in the CL file's unit."""
+import math
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "nc"))
+from post import add, cross, dot, machine, scale, sub, transpose, apply, unit  # noqa: E402
+
+machine_path, cl_path, program_path, dialect, tcp, tolerance = sys.argv[1:7]
+factor = float(sys.argv[7]) if len(sys.argv) > 7 else 1.0
+tool_length = float(sys.argv[8]) if len(sys.argv) > 8 else 0.0
+tcp, tolerance = tcp == "tcp", float(tolerance)
+
+
+def cl_arcs(path):
+    """Each CIRCLE arc: start, end, centre, the counter-clockwise axis."""
+    text = open(path).read().upper()
+    host = False  # the host's files turn clockwise about the record's axis
+    arcs, last, circle, inch = [], None, None, None
+    for line in text.splitlines():
+        s = line.strip()
+        if s.startswith("TOOL PATH") and last is None:
+            host = True
+        if s.startswith("UNITS/"):
+            inch = "INCH" in s
+        if s.startswith("CIRCLE/"):
+            n = [float(v) for v in s.split("/", 1)[1].split(",")[:7]]
+            circle = (n[0:3], unit(n[3:6]))
+        elif s.startswith("GOTO/") or s.startswith("FROM/"):
+            tip = [float(v) for v in s.split("/", 1)[1].split(",")[:3]]
+            if circle and last:
+                k = scale(circle[1], -1) if host else circle[1]
+                arcs.append((last, tip, circle[0], k))
+            circle, last = None, tip
+    return arcs, bool(inch)
+
+
+def span_check(q, arc):
+    """How far q lies from the arc, infinite where outside its span."""
+    start, end, centre, k = arc
+    d = sub(q, centre)
+    h = dot(d, k)
+    radial = sub(d, scale(k, h))
+    r0 = sub(sub(start, centre), scale(k, dot(sub(start, centre), k)))
+    radius = math.sqrt(dot(r0, r0))
+    rho = math.sqrt(dot(radial, radial))
+    u = scale(r0, 1 / radius)
+    v = cross(k, u)
+    e = sub(sub(end, centre), scale(k, dot(sub(end, centre), k)))
+    full = math.atan2(dot(e, v), dot(e, u)) % (2 * math.pi) or 2 * math.pi
+    at = math.atan2(dot(radial, v), dot(radial, u)) % (2 * math.pi)
+    if at > full + 1e-9 and at < 2 * math.pi - 1e-9:
+        return math.inf
+    h0 = dot(sub(start, centre), k)
+    return math.hypot(h - h0, rho - radius)
+
+
+arcs, inch = cl_arcs(cl_path)
+m = machine(machine_path, inch, tool_length, False)
+letters = ["X", "Y", "Z"] + m.letters
+axes = {a: 0.0 for a in letters}
+motion, plane, pole, count, worst = 0, 2, {}, 0, 0.0
+
+
+def to_part(values):
+    """Part coordinates of the tip where the program's axes stand."""
+    position = [values[a] * factor for a in "XYZ"]
+    if tcp:
+        return position
+    angles = [values[m.letters[0]], values[m.letters[1]]]
+    head, table = m.chains(angles)
+    gauge = add(apply(head[0], scale(m.tool, -m.tool_length)), head[1])
+    inside = add(position, gauge)
+    return sub(apply(transpose(table[0]), sub(inside, table[1])), m.origin)
+
+
+def arc_block(start, end, centre, clockwise, plane):
+    """Samples of the programmed arc, in the program's coordinates."""
+    a, b = [i for i in range(3) if i != plane]
+    # Counter-clockwise seen from the plane's normal, + side: a toward b
+    # for G17 (X, Y) and G19 (Y, Z); G18's Z toward X.
+    if plane == 1:
+        a, b = b, a
+    s = [start[a] - centre[a], start[b] - centre[b]]
+    e = [end[a] - centre[a], end[b] - centre[b]]
+    t0, t1 = math.atan2(s[1], s[0]), math.atan2(e[1], e[0])
+    sweep = (t1 - t0) % (2 * math.pi)
+    if clockwise:
+        sweep -= 2 * math.pi
+    radius = math.hypot(*s)
+    out = []
+    for n in range(1, 16):
+        t = t0 + sweep * n / 16
+        q = list(start)
+        q[a], q[b] = centre[a] + radius * math.cos(t), centre[b] + radius * math.sin(t)
+        q[plane] = start[plane]
+        out.append(q)
+    return out
+
+
+def judge(start_values, end_values, centre, clockwise, plane):
+    global count, worst
+    count += 1
+    start = [start_values[a] for a in "XYZ"]
+    end = [end_values[a] for a in "XYZ"]
+    for q in arc_block(start, end, centre, clockwise, plane):
+        values = dict(end_values)
+        values.update(zip("XYZ", q))
+        p = to_part(values)
+        best = min((span_check(p, arc) for arc in arcs), default=math.inf)
+        worst = max(worst, best)
+
+
+number = r"([-+]?[0-9]*\.?[0-9]*)"
+for raw in open(program_path):
+    line = re.sub(r"\(.*?\)", "", raw).strip().upper()
+    if dialect == "iso":
+        words = re.findall(r"([A-Z])" + number, line.replace(" ", ""))
+        new, centre_offset = dict(axes), {}
+        for letter, value in words:
+            if letter == "G":
+                g = float(value)
+                if g in (0, 1, 2, 3):
+                    motion = int(g)
+                elif g in (17, 18, 19):
+                    plane = {17: 2, 18: 1, 19: 0}[int(g)]
+            elif letter in "IJK":
+                centre_offset["IJK".index(letter)] = float(value)
+        for word in re.findall(r"([A-Z]+)" + number, line.replace(" ", "")):
+            if word[0] in letters:
+                new[word[0]] = float(word[1])
+        if motion in (2, 3) and new != axes:
+            centre = [axes[a] + centre_offset.get(i, 0.0) for i, a in enumerate("XYZ")]
+            judge(axes, new, centre, motion == 2, plane)
+        axes = new
+    else:
+        body = line.split(" ", 1)[1] if " " in line else ""
+        head = body.split(" ", 1)[0]
+        values = dict(re.findall(r"(?<![A-Z])(" + "|".join(letters) + r")([-+][0-9]*\.?[0-9]*)", body))
+        if head == "CC":
+            pole = {a: float(v) for a, v in values.items()}
+        elif head in ("L", "C"):
+            new = dict(axes)
+            new.update({a: float(v) for a, v in values.items()})
+            if head == "C":
+                centre = [pole.get(a, axes[a]) for a in "XYZ"]
+                judge(axes, new, centre, "DR-" in body, 2)
+            axes = new
+print("%d circular blocks, %s off" % (count, "%.6f" % worst))
+sys.exit(0 if worst <= tolerance else 1)
