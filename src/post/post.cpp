@@ -13,6 +13,7 @@
 #include "path/check.h"
 #include "path/linearize.h"
 #include "path/records.h"
+#include "path/timing.h"
 #include "programs/cl_reader.h"
 #include "programs/nc_writer.h"
 #include "programs/units.h"
@@ -128,7 +129,7 @@ settings settle_post(const post_options &o, bool cl_inch)
 
 struct poster {
     poster(const post_options &o_, const settings &s_, const placement &place_, nc_writer &w_)
-        : o(o_), s(s_), m(*o_.target), place(place_), w(w_)
+        : o(o_), s(s_), m(*o_.target), place(place_), w(w_), speeds(speeds_of(m, s_.cl_inch))
     {
     }
     const post_options &o;
@@ -136,6 +137,10 @@ struct poster {
     const machine_record &m;
     placement place;
     nc_writer &w;
+    axis_speeds speeds;
+    program_time timed;
+    block_time last = {}; // of the block being written
+    long line = 0;        // the CL move being written
     // Where the program is.
     bool placed = false;
     whole_pose pose = {};
@@ -149,21 +154,30 @@ struct poster {
 
     // A block to the tip and angles; under inverse time the time the tip
     // takes along its part of the path at the feed.
+    // A block held back by an axis's speed is written as slow as it allows.
     void block(const vec3 &tip, angle_pair a, bool rapid, double path_length)
     {
-        const vec3 at = s.tcp ? tip : position_of(m, place, tip, a);
+        const whole_pose to = pose_for(m, place, tip, a);
+        const vec3 at = s.tcp ? tip : to.position;
         const double axes[5] = {at.i * s.scale, at.j * s.scale, at.k * s.scale, a.first, a.second};
-        const double per_minute = per_revolution ? feed * rpm : feed;
-        double f = per_minute * s.scale;
-        int mode = FEED_PER_MINUTE;
+        const double f = feed_of(to, rapid, path_length);
         const double turn = std::max(std::fabs(a.first - pose.angles.first), std::fabs(a.second - pose.angles.second));
-        if (!rapid && s.feed == FEED_INVERSE_TIME && turn > 0 && placed) {
-            mode = FEED_INVERSE_TIME;
-            const double minutes = path_length > 0 ? path_length / per_minute : turn / per_minute;
-            f = minutes > 0 ? 1 / minutes : 0;
-        }
-        w.move(axes, rapid, f, mode);
-        pose = pose_for(m, place, tip, a);
+        const bool inverse_time = !rapid && s.feed == FEED_INVERSE_TIME && turn > 0 && placed;
+        w.move(axes, rapid, inverse_time ? (last.minutes > 0 ? 1 / last.minutes : 0) : f,
+               inverse_time ? FEED_INVERSE_TIME : FEED_PER_MINUTE);
+        pose = to;
+    }
+
+    // The block's time counted, and its feed per minute in the program's
+    // unit, slowed where an axis holds it back.
+    double feed_of(const whole_pose &to, bool rapid, double path_length)
+    {
+        const double per_minute = per_revolution ? feed * rpm : feed;
+        last = time_of(speeds, pose, to, rapid, path_length, per_minute);
+        if (placed)
+            timed.add(last, rapid, line);
+        const double kept = last.held >= 0 && last.minutes > 0 ? last.programmed / last.minutes : 1;
+        return per_minute * s.scale * kept;
     }
 
     // An arc as one circular block where the rotaries stand still and it
@@ -189,8 +203,9 @@ struct poster {
         const vec3 at = written(end);
         const double axes[5] = {at.i * s.scale, at.j * s.scale, at.k * s.scale, a.first, a.second};
         const double about[3] = {centre.i * s.scale, centre.j * s.scale, centre.k * s.scale};
-        w.arc(axes, about, plane, n[plane] < 0, (per_revolution ? feed * rpm : feed) * s.scale);
-        pose = pose_for(m, place, end, a);
+        const whole_pose to = pose_for(m, place, end, a);
+        w.arc(axes, about, plane, n[plane] < 0, feed_of(to, false, f.radius * f.span));
+        pose = to;
         return true;
     }
 
@@ -353,6 +368,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                     continue;
                 }
                 ++p.moves;
+                p.line = r.line;
                 const bool rapid = rapid_next || r.from;
                 const bool arc = arc_next && !rapid;
                 rapid_next = arc_next = false;
@@ -482,6 +498,8 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     std::fprintf(report, "retracts   %zu", p.retracts.size());
     for (std::size_t n = 0; n < p.retracts.size() && n < 10; ++n)
         std::fprintf(report, "%s%ld", n ? ", " : " at CL lines ", p.retracts[n]);
-    std::fprintf(report, "%s\nverdict    written\n", p.retracts.size() > 10 ? ", ..." : "");
+    std::fprintf(report, "%s\n", p.retracts.size() > 10 ? ", ..." : "");
+    p.timed.report(report, p.speeds, m.axes[0].letter.c_str(), m.axes[1].letter.c_str(), "CL line");
+    std::fprintf(report, "verdict    written\n");
     return checked == EXIT_USAGE ? EXIT_USAGE : EXIT_FINE;
 }

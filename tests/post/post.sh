@@ -291,6 +291,39 @@ CL
 grep -q "^G93 G1 .*A-*5\. F60\.$" "$work/got" || fail "inverse time: no G93 block at F60.: $(cat "$work/got")"
 grep -q "^G94 G1 .* F600\.$" "$work/got" || fail "inverse time: no G94 block at F600. after it: $(cat "$work/got")"
 
+# Axis speeds: C at 300 degrees a minute holds back a move of 10 mm at
+# 600 mm/min that turns it 10 degrees: 1/30 of a minute, not 1/60, so F30.
+# under G93, and F300 per minute in Heidenhain; the straight move after
+# keeps its feed. The rapid up 60 along Z at A-30 moves Y 30 and Z 52 at
+# 6000 a minute: 0.009 min.
+sed -e 's/^point = \[0, 0, 0\] .*/&\nspeed = 300/' -e 's/^point = \[0, 0, 100\] .*/&\nspeed = 1000/' \
+  -e 's/^z = \[-100, 300\]/&\nspeed = [6000, 6000, 6000]/' "$ac" >"$work/speeds.toml"
+cat >"$work/held.cls" <<'CL'
+FEDRAT/MMPM,600
+RAPID
+GOTO/0,0,10,0,0.5,0.8660254038
+GOTO/10,0,10,-0.0868240888,0.4924038765,0.8660254038
+GOTO/20,0,10
+RAPID
+GOTO/20,0,70
+CL
+held() {
+  "$toolaxis" post -m "$work/speeds.toml" --from -30,0 --max-step 90 --tolerance 100 --angle-tolerance 90 "$@" \
+    "$work/held.cls" >"$work/got" 2>"$work/summary" || fail "held back: $(cat "$work/summary")"
+}
+held
+grep -q "^G93 G1 .* C10\. F30\.$" "$work/got" || fail "held back: not F30.: $(cat "$work/got")"
+grep -q "^G94 G1 .* F600\.$" "$work/got" || fail "held back: the next block slowed too: $(cat "$work/got")"
+grep -q "^time       0.050 min at the programmed feeds, 0.009 min rapid, 0.059 in all$" "$work/summary" ||
+  fail "held back: $(grep time "$work/summary")"
+grep -q "^held back  1 blocks by axis speed: C 1; the slowest at CL line 4 keeps 0.500 of its feed$" "$work/summary" ||
+  fail "held back: $(grep held "$work/summary")"
+held --dialect heidenhain
+grep -q " C+10.000 R0 F300$" "$work/got" || fail "held back, Heidenhain: not F300: $(cat "$work/got")"
+"$toolaxis" post -m "$ac" --from -30,0 --max-step 90 --tolerance 100 "$work/held.cls" 2>&1 >/dev/null |
+  grep -q "^time       0.033 min at the programmed feeds; rapid moves not timed: the machine file gives no axis speeds$" ||
+  fail "no speeds: the time line"
+
 # A feed move that turns A by 60 degrees is not cut through: the tool
 # retracts 50 mm along its axis, turns, comes back above the point and
 # feeds down; the retract is listed with its line, and verify passes.
