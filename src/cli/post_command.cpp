@@ -96,5 +96,5 @@ int run_post_command(const post_command &p)
         o.program = p.program;
     o.output = p.output.empty() ? nullptr : p.output.c_str();
     o.threads = s.threads;
-    return run_post(o, pointers(c.arguments), stderr);
+    return run_post(o, pointers(c.arguments), stdout, stderr);
 }

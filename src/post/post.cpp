@@ -127,6 +127,13 @@ settings settle_post(const post_options &o, bool cl_inch)
     return s;
 }
 
+// How far the end of an arc lies from the circle its start and centre make.
+double off_circle(const arc_frame &f, const vec3 &end)
+{
+    const vec3 to_end = minus(end, f.plane);
+    return std::fabs(length(minus(to_end, times(f.k, dot(to_end, f.k)))) - f.radius);
+}
+
 struct poster {
     poster(const post_options &o_, const settings &s_, const placement &place_, nc_writer &w_)
         : o(o_), s(s_), m(*o_.target), place(place_), w(w_), speeds(speeds_of(m, s_.cl_inch))
@@ -188,8 +195,7 @@ struct poster {
         if (!placed || a.first != pose.angles.first || a.second != pose.angles.second || !(f.span < 2 * PI - 1e-6) ||
             !(std::fabs(f.rise) <= tolerance / 10) || !(f.radius > tolerance))
             return false;
-        const vec3 to_end = minus(end, f.plane);
-        if (!(std::fabs(length(minus(to_end, times(f.k, dot(to_end, f.k)))) - f.radius) <= tolerance / 2))
+        if (!(off_circle(f, end) <= tolerance / 2))
             return false; // a control would refuse the end's radius
         const auto written = [&](const vec3 &q) { return s.tcp ? q : position_of(m, place, q, a); };
         const vec3 centre = written(f.plane), normal = minus(written(plus(f.plane, f.k)), centre);
@@ -220,7 +226,7 @@ struct poster {
 
 } // namespace
 
-int run_post(const post_options &o, const std::vector<const char *> &files, std::FILE *err)
+int run_post(const post_options &o, const std::vector<const char *> &files, std::FILE *standard, std::FILE *err)
 {
     const machine_record &m = *o.target;
     if (files.empty())
@@ -297,9 +303,15 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     nc_writer &w = writer.emplace(out, wo);
     poster p(o, set, placement_of(m, inch, set.tool_length, o.origin_given ? &o.origin : nullptr), w);
     w.start(shown_name(files[0]), m.id);
-    long problems = 0;
+    // Moves no pose reaches; records that cannot be read, a reading fault
+    // whose reason check has named.
+    long problems = 0, unread = 0;
     const auto problem = [&](const char *file, long line, const char *what) {
         if (++problems <= 10)
+            std::fprintf(err, "%s:%ld: %s\n", shown_name(file), line, what);
+    };
+    const auto at_fault = [&](const char *file, long line, const char *what) {
+        if (++unread <= 10)
             std::fprintf(err, "%s:%ld: %s\n", shown_name(file), line, what);
     };
     bool rapid_next = false, arc_next = false;
@@ -319,7 +331,12 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
             if (r.kind == OPERATION_START) {
                 w.comment(f.empty() ? std::string_view() : f[0]);
             } else if (same_word(r.major, "LOADTL") || (same_word(r.major, "LOAD") && f.size() > 1)) {
-                p.tool = static_cast<int>(number_of(f[same_word(r.major, "LOAD")]));
+                const double n = number_of(f[same_word(r.major, "LOAD")]);
+                if (!(n >= 0 && n <= 99999999 && n == std::floor(n))) {
+                    at_fault(name, r.line, "a tool number must be a whole number, 0 or more");
+                    continue;
+                }
+                p.tool = static_cast<int>(n);
                 p.tool_pending = true;
             } else if (same_word(r.major, "SPINDL")) {
                 if (!f.empty() && same_word(f[0], "OFF")) {
@@ -327,8 +344,14 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                     continue;
                 }
                 const std::size_t at = !f.empty() && same_word(f[0], "RPM") ? 1 : 0;
-                p.rpm = at < f.size() ? number_of(f[at]) : 0;
-                p.clockwise = !(at + 1 < f.size() && same_word(f[at + 1], "CCLW"));
+                const bool on = same_word(f[0], "ON"); // at the speed in force
+                p.rpm = on ? p.rpm : at < f.size() ? number_of(f[at]) : NAN;
+                if (!(p.rpm > 0 && p.rpm < 1e7)) {
+                    at_fault(name, r.line, "a spindle speed must be a number above 0");
+                    p.rpm = 0;
+                    continue;
+                }
+                p.clockwise = on ? p.clockwise : !(at + 1 < f.size() && same_word(f[at + 1], "CCLW"));
                 p.tool_call();
                 w.spindle(p.rpm, p.clockwise);
             } else if (same_word(r.major, "COOLNT")) {
@@ -356,6 +379,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                 row_fault fault;
                 double n[7];
                 arc_next = read_circle(r.arguments, n, fault) >= 7;
+                unread += !arc_next;
                 if (arc_next) {
                     if (clockwise_arcs)
                         turn_counter_clockwise(n);
@@ -363,8 +387,8 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                 }
             } else if (r.kind == MOTION_RECORD) {
                 plan_row row;
-                if (!read_row(rows, row) || row.line != r.line) {
-                    problem(name, r.line, "the move could not be read");
+                if (!read_row(rows, row) || row.line != r.line || row.status == "error") {
+                    ++unread;
                     continue;
                 }
                 ++p.moves;
@@ -383,7 +407,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                     problem(name, r.line, "the slides leave their travel");
                     continue;
                 }
-                if (problems)
+                if (problems || unread)
                     continue;
                 p.tool_call();
                 w.tcp_on(p.tool > 0 ? p.tool : 1);
@@ -411,7 +435,13 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                     along.from_tip = p.pose.tip, along.tip = row.tip;
                     along.circle = {{circle[0], circle[1], circle[2]}, {circle[3], circle[4], circle[5]}, circle[6]};
                     const arc_frame f = frame_of(along);
-                    if (!f.sound) {
+                    if (f.sound && !(off_circle(f, row.tip) <= tolerance)) {
+                        // No arc goes there: the file's fault, not one to cut.
+                        char what[96];
+                        std::snprintf(what, sizeof what, "the arc's end lies %.4g off its circle",
+                                      off_circle(f, row.tip));
+                        at_fault(name, r.line, what);
+                    } else if (!f.sound) {
                         p.block(row.tip, row.angles, false, length(minus(row.tip, p.pose.tip)));
                     } else if (!p.circular(f, row.tip, row.angles, tolerance)) {
                         const double half = std::acos(std::max(-1.0, 1 - tolerance / 2 / f.radius));
@@ -456,9 +486,17 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
             return give_up(EXIT_USAGE);
         }
     }
+    if (problems > 10)
+        std::fprintf(err, "and %ld more moves that no pose reaches\n", problems - 10);
+    if (unread) {
+        std::fprintf(err, "toolaxis: nothing written: %ld CL records at fault\n", unread);
+        return give_up(EXIT_USAGE);
+    }
+    if (p.moves == 0) {
+        std::fprintf(err, "toolaxis: nothing written: no moves in %s\n", files.size() > 1 ? "the CL files" : files[0]);
+        return give_up(EXIT_USAGE);
+    }
     if (problems) {
-        if (problems > 10)
-            std::fprintf(err, "and %ld more moves that no pose reaches\n", problems - 10);
         std::fprintf(err, "toolaxis: nothing written: %ld moves no pose reaches within the travel\n", problems);
         return give_up(EXIT_PROBLEM);
     }
@@ -469,7 +507,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     }
     const long rapid_blocks = w.rapid_blocks, feed_blocks = w.feed_blocks, arc_blocks = w.arc_blocks;
     writer.reset();
-    std::FILE *report = o.output ? stdout : err;
+    std::FILE *report = o.output ? standard : err;
     if (o.output) {
         std::fclose(out);
         out = nullptr;
@@ -480,8 +518,13 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     } else {
         std::rewind(out);
         char buffer[1 << 16];
+        bool copied = true;
         for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
-            std::fwrite(buffer, 1, got, stdout);
+            copied = std::fwrite(buffer, 1, got, standard) == got && copied;
+        if (!copied || std::ferror(out) || std::fflush(standard) != 0) {
+            std::fprintf(err, "toolaxis: cannot write the program to standard output\n");
+            return give_up(EXIT_USAGE);
+        }
         std::fclose(out);
         out = nullptr;
         std::remove(out_path.c_str());

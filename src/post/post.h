@@ -39,5 +39,7 @@ struct post_options {
 };
 
 // Exit statuses as check's: 0 written, 1 a move no pose reaches (nothing
-// written), 2 a usage or reading fault (nothing written).
-int run_post(const post_options &o, const std::vector<const char *> &files, std::FILE *err);
+// written), 2 a usage or reading fault (nothing written). out: the
+// program where no output file is named, else the summary, which then
+// goes to err.
+int run_post(const post_options &o, const std::vector<const char *> &files, std::FILE *out, std::FILE *err);

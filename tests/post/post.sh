@@ -349,6 +349,13 @@ printf 'FEDRAT/MMPR,0.1\nGOTO/0,0,10,0,0,1\n' >"$work/per_rev.cls"
 "$toolaxis" post -m "$ac" -o "$work/per_rev.nc" "$work/per_rev.cls" >"$work/out" 2>"$work/err"
 [ $? = 2 ] || fail "per revolution without a speed: status, wanted 2"
 grep -q "per_rev.cls:1: a feed per revolution with no spindle speed in force" "$work/err" || fail "per revolution: $(cat "$work/err")"
+# A record that cannot be read, an arc whose end is not on its circle.
+printf 'FEDRAT/MMPM,600\nRAPID\nGOTO/0,0,-10,0,0,1\nCIRCLE/0,0,0,1,0,0,10\nGOTO/0,10,1\nGOTO/1,x,10\n' >"$work/faulty.cls"
+"$toolaxis" post -m "$ac" -o "$work/faulty.nc" "$work/faulty.cls" >"$work/out" 2>"$work/err"
+[ $? = 2 ] || fail "CL records at fault: status, wanted 2"
+grep -q "faulty.cls:5: the arc's end lies 0.04988 off its circle" "$work/err" || fail "off its circle: $(cat "$work/err")"
+grep -q "faulty.cls:6: not a number: 'x'" "$work/err" || fail "unreadable: $(cat "$work/err")"
+grep -q "nothing written: 2 CL records at fault" "$work/err" || fail "CL records at fault: $(cat "$work/err")"
 "$toolaxis" post -m "$ac" -o "$work/two.cls" "$work/two.cls" >"$work/out" 2>"$work/err"
 [ $? = 2 ] || fail "the output one of the inputs: status, wanted 2"
 leftover=$(find "$work" -name '*.nc' -newer "$work/jump.nc" -o -name '.toolaxis-*' | grep -v -e '/one.nc$' -e '/four.nc$')
