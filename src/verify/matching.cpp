@@ -145,6 +145,10 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
             // back, a point just past a long move), the nearest of the
             // run is the block's.
             for (long j = k + 1; have(j) && at(j).feed; ++j) {
+                // A run that leaves the tolerance and comes back (the path
+                // back to the same point) is not one: its start must stay.
+                if (!(length(minus(tip, at(j).from_tip)) <= tolerance_))
+                    break;
                 const nearest_point d = nearest_on(at(j), tip, low);
                 if (!(d.distance <= tolerance_))
                     break;

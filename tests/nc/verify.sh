@@ -117,6 +117,14 @@ has "turning" "  axis off          $work/turning.nc:3  $work/turning.cls:1  dist
 has "turning" "  axis off          $work/turning.nc:4  $work/turning.cls:2  distance 0.0000, angle 9.0000"
 has "turning" "checked    4 feed blocks; 2 of 2 CL feed moves reached"
 
+# A path back to a point it passed: the block there is the first pass's,
+# though the second pass ends nearer it; the path left the tolerance in
+# between. The block after it is then in order.
+printf 'GOTO/0,0,0,0,0,1\nGOTO/10,0,0\nGOTO/20,0,0\nGOTO/10,0.008,0\nGOTO/20,5,0\n' >"$work/back.cls"
+printf 'G21\nG1 X0 Y0 Z0 A0 C0\nX10 Y0.006\nX20 Y0\nX10 Y0.008\nX20 Y5\n' >"$work/back.nc"
+"$toolaxis" verify -m "$tilting" "$work/back.cls" "$work/back.nc" >"$work/out" 2>"$work/err" &&
+  echo "ok   a path back to a point it passed" || fail "a path back to a point it passed: $(grep -E '^  ' "$work/out")"
+
 # A short move that turns far: the tip rounded to 4 decimals lies a
 # hundred-and-sixty-fifth of the way back, where the path's axis is 0.018
 # degrees short of the block's; the path's end, as near the tip as the
