@@ -178,6 +178,13 @@ void nc_writer::block(const double (&axes)[5], int motion, double feed, int feed
     const char letters[5] = {'X', 'Y', 'Z', o_.letters[0], o_.letters[1]};
     std::string words, about;
     bool moved = false;
+    // A feed move where a rapid one ended is written all the same: the
+    // cut starts there, and a reader of the program sees that it does.
+    bool stays = true;
+    for (int a = 0; a < 5; ++a)
+        stays = stays && number(axes[a]) == written_[a];
+    if (stays && !rapid && motion_ == 0)
+        full_ = true;
     for (int a = 0; a < 5; ++a) {
         const std::string v = number(axes[a]);
         const bool in_plane = arc && a < 3 && a != plane;

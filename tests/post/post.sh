@@ -340,6 +340,14 @@ grep -q "^retracts   1 at CL lines 5$" "$work/summary" || fail "retract: $(cat "
 [ "$(grep -c '^G0 ' "$work/jump.nc")" = 3 ] || fail "retract: not three rapid blocks: $(cat "$work/jump.nc")"
 "$toolaxis" verify -m "$ac" "$work/jump.cls" "$work/jump.nc" >"$work/out" 2>&1 || fail "retract: verify: $(cat "$work/out")"
 
+# A feed move that stays where a rapid one ended is still written: verify
+# finds every feed move reached.
+printf 'FEDRAT/MMPM,600\nRAPID\nGOTO/0,10,0,0,0,1\nGOTO/0,10,0\nGOTO/5,10,0\n' >"$work/stays.cls"
+"$toolaxis" post -m "$ac" -o "$work/stays.nc" "$work/stays.cls" >/dev/null 2>&1 &&
+  "$toolaxis" verify -m "$ac" "$work/stays.cls" "$work/stays.nc" >"$work/out" 2>&1 &&
+  [ "$(grep -c '^G1 X0\. Y10\. Z50\. A0\. C0\. F600\.$' "$work/stays.nc")" = 1 ] ||
+  fail "a feed move where a rapid one ended: $(cat "$work/stays.nc" "$work/out")"
+
 # Bad input: nothing written, no file left, the reason named.
 printf 'RAPID\nGOTO/0,0,10,0,0,1\nFEDRAT/MMPM,100\nGOTO/0,0,0,0,-0.5,-0.8660254\n' >"$work/beyond.cls"
 "$toolaxis" post -m "$ac" -o "$work/beyond.nc" "$work/beyond.cls" >"$work/out" 2>"$work/err"
@@ -358,7 +366,7 @@ grep -q "faulty.cls:6: not a number: 'x'" "$work/err" || fail "unreadable: $(cat
 grep -q "nothing written: 2 CL records at fault" "$work/err" || fail "CL records at fault: $(cat "$work/err")"
 "$toolaxis" post -m "$ac" -o "$work/two.cls" "$work/two.cls" >"$work/out" 2>"$work/err"
 [ $? = 2 ] || fail "the output one of the inputs: status, wanted 2"
-leftover=$(find "$work" -name '*.nc' -newer "$work/jump.nc" -o -name '.toolaxis-*' | grep -v -e '/one.nc$' -e '/four.nc$')
+leftover=$(find "$work" -name '*.nc' -newer "$work/jump.nc" -o -name '.toolaxis-*' | grep -v -e "/one.nc$" -e "/four.nc$" -e "/stays.nc$")
 [ -z "$leftover" ] || fail "files left behind: $leftover"
 
 [ "$failures" = 0 ] && echo "all post cases pass" || { echo "$failures failing"; exit 1; }
