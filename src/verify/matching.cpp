@@ -221,21 +221,26 @@ bool follower::axis_within_reach(const path_point &p, double at, const vec3 &axi
 {
     if (axis_within(p, at, axis))
         return true;
-    const double size = p.end - p.start;
     const vec3 along = minus(p.tip, p.from_tip);
     const double square = dot(along, along);
-    if (p.arc || !p.has_from || !(size > 0) || !(square > 0) || p.turned.scale == 0)
+    if (p.arc || !p.has_from || p.turned.scale == 0)
         return false;
-    // The span of the segment within the tolerance of the tip, as a share.
-    const vec3 q = minus(tip, p.from_tip);
-    const double middle = dot(q, along) / square;
-    const vec3 off = minus(q, times(along, middle));
-    const double reach = tolerance_ * tolerance_ - dot(off, off);
-    if (!(reach >= 0))
+    // The span of the segment within the tolerance of the tip, as a share;
+    // all of it where the tip stands still and the axis turns.
+    double u0 = 0, u1 = 1;
+    if (square > 0) {
+        const vec3 q = minus(tip, p.from_tip);
+        const double middle = dot(q, along) / square;
+        const vec3 off = minus(q, times(along, middle));
+        const double reach = tolerance_ * tolerance_ - dot(off, off);
+        if (!(reach >= 0))
+            return false;
+        const double half = std::sqrt(reach / square), size = p.end - p.start;
+        const double least = low > p.start && size > 0 ? (low - p.start) / size : 0;
+        u0 = std::max({middle - half, least, 0.0}), u1 = std::min(middle + half, 1.0);
+    } else if (!(length(minus(tip, p.tip)) <= tolerance_)) {
         return false;
-    const double half = std::sqrt(reach / square);
-    const double least = low > p.start ? (low - p.start) / size : 0;
-    const double u0 = std::max({middle - half, least, 0.0}), u1 = std::min(middle + half, 1.0);
+    }
     if (!(u0 <= u1))
         return false;
     // The axis there nearest the block's: its angle on the great circle.

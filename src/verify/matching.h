@@ -49,8 +49,9 @@ private:
     // axis between (from a limit of a millionth of a degree).
     bool axis_within(const path_point &p, double at, const vec3 &axis) const;
     // Or at the best point of a straight segment whose tip is within the
-    // tolerance of the block's, from `low` along the path on: a short move
-    // that turns far slides its axis a long way for a rounding of the tip.
+    // tolerance of the block's, from `low` along the path on (all of it
+    // where the tip stands and the axis turns): a short move that turns
+    // far slides its axis a long way for a rounding of the tip.
     bool axis_within_reach(const path_point &p, double at, const vec3 &axis, const vec3 &tip, double low) const;
 
     bool have(long k);

@@ -117,6 +117,13 @@ has "turning" "  axis off          $work/turning.nc:3  $work/turning.cls:1  dist
 has "turning" "  axis off          $work/turning.nc:4  $work/turning.cls:2  distance 0.0000, angle 9.0000"
 has "turning" "checked    4 feed blocks; 2 of 2 CL feed moves reached"
 
+# A turn of the axis about a tip that stands: a block half way round is on
+# the path.
+printf 'GOTO/0,0,0,0,0,1\nGOTO/0,0,0,0,-0.1736482,0.9848078\nGOTO/1,0,0\n' >"$work/about.cls"
+printf 'G21\nG1 X0 Y0 Z0 A0 C0\nA5\nA10\nX1\n' >"$work/about.nc"
+"$toolaxis" verify -m "$tilting" "$work/about.cls" "$work/about.nc" >"$work/out" 2>"$work/err" &&
+  echo "ok   a turn about a tip that stands" || fail "a turn about a tip that stands: $(grep -E '^  ' "$work/out")"
+
 # A path back to a point it passed: the block there is the first pass's,
 # though the second pass ends nearer it; the path left the tolerance in
 # between. The block after it is then in order.
