@@ -139,8 +139,9 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
             nearest_at = c, nearest = k;
         if (!(c.distance <= tolerance_))
             continue;
-        if (axis_within_reach(p, c.at, axis, tip, low)) {
-            found = k, match = c;
+        double best = c.at;
+        if (axis_within_reach(p, c.at, axis, tip, low, best)) {
+            found = k, match = {c.distance, best};
             // Where the path runs on within the tolerance (a sharp turn
             // back, a point just past a long move), the nearest of the
             // run is the block's.
@@ -152,8 +153,9 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
                 const nearest_point d = nearest_on(at(j), tip, low);
                 if (!(d.distance <= tolerance_))
                     break;
-                if (d.distance < match.distance && axis_within_reach(at(j), d.at, axis, tip, low))
-                    found = j, match = d;
+                double there = d.at;
+                if (d.distance < match.distance && axis_within_reach(at(j), d.at, axis, tip, low, there))
+                    found = j, match = {d.distance, there};
                 last_near = j;
             }
             break;
@@ -217,9 +219,16 @@ bool follower::axis_within(const path_point &p, double at, const vec3 &axis) con
     return turned_within(axis, axis_at(p, at), angle_tolerance_, tangent_square_);
 }
 
-bool follower::axis_within_reach(const path_point &p, double at, const vec3 &axis, const vec3 &tip, double low) const
+bool follower::axis_within_reach(const path_point &p, double at, const vec3 &axis, const vec3 &tip, double low,
+                                 double &best) const
 {
+    best = at;
     if (axis_within(p, at, axis))
+        return true;
+    // The segment's end, where a whole circle also starts.
+    best = p.end;
+    if (length(minus(tip, p.tip)) <= tolerance_ && p.end >= low &&
+        turned_within(axis, p.axis, angle_tolerance_, tangent_square_))
         return true;
     const vec3 along = minus(p.tip, p.from_tip);
     const double square = dot(along, along);
@@ -247,6 +256,7 @@ bool follower::axis_within_reach(const path_point &p, double at, const vec3 &axi
     const double w = p.turned.angle;
     const vec3 across = times(minus(p.axis, times(p.from_axis, std::cos(w))), p.turned.scale);
     const double u = std::clamp(std::atan2(dot(axis, across), dot(axis, p.from_axis)) / w, u0, u1);
+    best = p.start + (p.end - p.start) * u;
     return turned_within(axis, turned_between(p.from_axis, p.axis, p.turned, u), angle_tolerance_, tangent_square_);
 }
 

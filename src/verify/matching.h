@@ -52,7 +52,9 @@ private:
     // tolerance of the block's, from `low` along the path on (all of it
     // where the tip stands and the axis turns): a short move that turns
     // far slides its axis a long way for a rounding of the tip.
-    bool axis_within_reach(const path_point &p, double at, const vec3 &axis, const vec3 &tip, double low) const;
+    // best: where along the path the block is then taken to be.
+    bool axis_within_reach(const path_point &p, double at, const vec3 &axis, const vec3 &tip, double low,
+                           double &best) const;
 
     bool have(long k);
     path_point &at(long k) { return window_[static_cast<std::size_t>(k - base_)]; }

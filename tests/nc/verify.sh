@@ -124,6 +124,13 @@ printf 'G21\nG1 X0 Y0 Z0 A0 C0\nA5\nA10\nX1\n' >"$work/about.nc"
 "$toolaxis" verify -m "$tilting" "$work/about.cls" "$work/about.nc" >"$work/out" 2>"$work/err" &&
   echo "ok   a turn about a tip that stands" || fail "a turn about a tip that stands: $(grep -E '^  ' "$work/out")"
 
+# A whole circle, the axis turning round it: a block at its end with the
+# end's axis is on the path, though the circle's start is there too.
+printf 'GOTO/10,0,0,0,0,1\nCIRCLE/0,0,0,0,0,1,10\nGOTO/10,0,0,0,-0.1736482,0.9848078\n' >"$work/round.cls"
+printf 'G21\nG1 X10 Y0 Z0 A0 C0\nG3 X10 Y0 I-10 J0 A10\n' >"$work/round.nc"
+"$toolaxis" verify -m "$tilting" "$work/round.cls" "$work/round.nc" >"$work/out" 2>"$work/err" &&
+  echo "ok   a whole circle's end" || fail "a whole circle's end: $(grep -E '^  ' "$work/out")"
+
 # A path back to a point it passed: the block there is the first pass's,
 # though the second pass ends nearer it; the path left the tolerance in
 # between. The block after it is then in order.
