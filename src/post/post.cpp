@@ -327,6 +327,10 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
         cl_record r;
         while (reader.next(r)) {
             const bool clockwise_arcs = sense.of(r);
+            if (r.cut_short) { // check has named it
+                ++unread;
+                continue;
+            }
             const std::vector<std::string_view> f = fields_of(r.arguments);
             if (r.kind == OPERATION_START) {
                 w.comment(f.empty() ? std::string_view() : f[0]);
