@@ -420,6 +420,22 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                     close_input(name, in);
                     return give_up(EXIT_USAGE);
                 }
+                // An arc about its centre from where the program is.
+                arc_frame f = {};
+                if (arc && p.placed) {
+                    path_point along = {};
+                    along.from_tip = p.pose.tip, along.tip = row.tip;
+                    along.circle = {{circle[0], circle[1], circle[2]}, {circle[3], circle[4], circle[5]}, circle[6]};
+                    f = frame_of(along);
+                    if (f.sound && !(off_circle(f, row.tip) <= tolerance)) {
+                        // No arc goes there: the file's fault, not one to cut.
+                        char what[96];
+                        std::snprintf(what, sizeof what, "the arc's end lies %.4g off its circle",
+                                      off_circle(f, row.tip));
+                        at_fault(name, r.line, what);
+                        continue;
+                    }
+                }
                 const double turn = std::max(std::fabs(row.angles.first - p.pose.angles.first),
                                              std::fabs(row.angles.second - p.pose.angles.second));
                 if (rapid || !p.placed) {
@@ -432,22 +448,12 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                     w.full();
                     p.block(plus(row.tip, times(unit_of(row.axis), set.retract)), row.angles, true, 0);
                     p.block(row.tip, row.angles, false, set.retract);
+                } else if (arc && !f.sound) {
+                    p.block(row.tip, row.angles, false, length(minus(row.tip, p.pose.tip)));
                 } else if (arc) {
-                    // About the centre, the pose held: one circular block, or
-                    // lines within the tolerance.
-                    path_point along = {};
-                    along.from_tip = p.pose.tip, along.tip = row.tip;
-                    along.circle = {{circle[0], circle[1], circle[2]}, {circle[3], circle[4], circle[5]}, circle[6]};
-                    const arc_frame f = frame_of(along);
-                    if (f.sound && !(off_circle(f, row.tip) <= tolerance)) {
-                        // No arc goes there: the file's fault, not one to cut.
-                        char what[96];
-                        std::snprintf(what, sizeof what, "the arc's end lies %.4g off its circle",
-                                      off_circle(f, row.tip));
-                        at_fault(name, r.line, what);
-                    } else if (!f.sound) {
-                        p.block(row.tip, row.angles, false, length(minus(row.tip, p.pose.tip)));
-                    } else if (!p.circular(f, row.tip, row.angles, tolerance)) {
+                    // The pose held: one circular block, or lines within the
+                    // tolerance.
+                    if (!p.circular(f, row.tip, row.angles, tolerance)) {
                         const double half = std::acos(std::max(-1.0, 1 - tolerance / 2 / f.radius));
                         const long parts =
                             std::clamp<long>(static_cast<long>(std::ceil(f.span / (2 * half))), 1, 100000);
