@@ -436,11 +436,11 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                         continue;
                     }
                 }
-                const double turn = std::max(std::fabs(row.angles.first - p.pose.angles.first),
-                                             std::fabs(row.angles.second - p.pose.angles.second));
+                const double swing = std::max(std::fabs(row.angles.first - p.pose.angles.first),
+                                              std::fabs(row.angles.second - p.pose.angles.second));
                 if (rapid || !p.placed) {
                     p.block(row.tip, row.angles, rapid, 0); // the first from where the machine stands
-                } else if (turn > o.max_step) {
+                } else if (swing > o.max_step) {
                     // Not cut through the turn: up along the tool, turned
                     // above the next point, and down to it.
                     p.retracts.push_back(r.line);
@@ -458,9 +458,17 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                         const long parts =
                             std::clamp<long>(static_cast<long>(std::ceil(f.span / (2 * half))), 1, 100000);
                         const double step = std::hypot(f.radius * f.span, f.rise) / static_cast<double>(parts);
-                        for (long n = 1; n < parts; ++n)
-                            p.block(on_arc(f, f.span * static_cast<double>(n) / static_cast<double>(parts)), row.angles,
-                                    false, step);
+                        // The tool axis turns along the arc as along a line.
+                        const vec3 from_axis = unit_of(p.axis), to_axis = unit_of(row.axis);
+                        const turn turned = turn_of(from_axis, to_axis);
+                        angle_pair a = p.pose.angles;
+                        for (long n = 1; n < parts; ++n) {
+                            const double u = static_cast<double>(n) / static_cast<double>(parts);
+                            const inverse_answer answer = inverse(m, turned_between(from_axis, to_axis, turned, u), a);
+                            a = answer.status == INVERSE_ERROR || answer.status == INVERSE_UNREACHABLE ? row.angles
+                                                                                                       : answer.chosen;
+                            p.block(on_arc(f, f.span * u), a, false, step);
+                        }
                         p.added += parts - 1, p.split += parts > 1;
                         p.block(row.tip, row.angles, false, step);
                     }

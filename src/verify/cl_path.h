@@ -26,6 +26,17 @@ struct turn {
     double angle, scale;
 };
 turn turn_of(const vec3 &a, const vec3 &b);
+// The unit vector on that great circle from a to b, a fraction u along.
+inline vec3 turned_between(const vec3 &a, const vec3 &b, const turn &t, double u)
+{
+    const double w = t.angle;
+    if (t.scale == 0) {
+        const vec3 m = plus(times(a, 1 - u), times(b, u));
+        const double n = length(m);
+        return n > 0 ? times(m, 1 / n) : a;
+    }
+    return times(plus(times(a, std::sin((1 - u) * w)), times(b, std::sin(u * w))), t.scale);
+}
 
 // A move of the CL file and the segment of the path that ends in it.
 struct path_point {

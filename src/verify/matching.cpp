@@ -4,18 +4,6 @@
 
 namespace {
 
-// The unit vector on the great circle from a to b, a fraction u along.
-vec3 turned_between(const vec3 &a, const vec3 &b, const turn &t, double u)
-{
-    const double w = t.angle;
-    if (t.scale == 0) {
-        const vec3 m = plus(times(a, 1 - u), times(b, u));
-        const double n = length(m);
-        return n > 0 ? times(m, 1 / n) : a;
-    }
-    return times(plus(times(a, std::sin((1 - u) * w)), times(b, std::sin(u * w))), t.scale);
-}
-
 // What a point of a segment is: how far from the tip, and where along.
 struct nearest_point {
     double distance, at;
