@@ -351,6 +351,10 @@ void cl_source::turns(void *, void *given)
     for (std::size_t n = 0; n < b.moves.size(); ++n) {
         const bool from = n > 0 || b.has_before;
         b.turned[n] = from ? turn_of(n > 0 ? b.moves[n - 1].axis : b.axis_before, b.moves[n].axis) : turn{};
+        // The path runs on as the axis turns, a radian as a unit of length:
+        // a turn about a tip that stands has a way to follow too.
+        if (from && b.moves[n].feed)
+            b.moves[n].span += b.turned[n].angle;
     }
 }
 

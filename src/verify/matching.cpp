@@ -135,8 +135,10 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
             // run is the block's.
             for (long j = k + 1; have(j) && at(j).feed; ++j) {
                 // A run that leaves the tolerance and comes back (the path
-                // back to the same point) is not one: its start must stay.
-                if (!(length(minus(tip, at(j).from_tip)) <= tolerance_))
+                // back to the same point) is not one: its start must stay;
+                // nor is the tip standing while the axis turns another pass.
+                if (!(length(minus(tip, at(j).from_tip)) <= tolerance_) ||
+                    !(length(minus(at(j).tip, at(j).from_tip)) > 0))
                     break;
                 const nearest_point d = nearest_on(at(j), tip, low);
                 if (!(d.distance <= tolerance_))
@@ -224,7 +226,8 @@ bool follower::axis_within_reach(const path_point &p, double at, const vec3 &axi
         return false;
     // The span of the segment within the tolerance of the tip, as a share;
     // all of it where the tip stands still and the axis turns.
-    double u0 = 0, u1 = 1;
+    const double size = p.end - p.start;
+    double u0 = low > p.start && size > 0 ? (low - p.start) / size : 0, u1 = 1;
     if (square > 0) {
         const vec3 q = minus(tip, p.from_tip);
         const double middle = dot(q, along) / square;
@@ -232,9 +235,8 @@ bool follower::axis_within_reach(const path_point &p, double at, const vec3 &axi
         const double reach = tolerance_ * tolerance_ - dot(off, off);
         if (!(reach >= 0))
             return false;
-        const double half = std::sqrt(reach / square), size = p.end - p.start;
-        const double least = low > p.start && size > 0 ? (low - p.start) / size : 0;
-        u0 = std::max({middle - half, least, 0.0}), u1 = std::min(middle + half, 1.0);
+        const double half = std::sqrt(reach / square);
+        u0 = std::max({middle - half, u0, 0.0}), u1 = std::min(middle + half, 1.0);
     } else if (!(length(minus(tip, p.tip)) <= tolerance_)) {
         return false;
     }
@@ -244,7 +246,7 @@ bool follower::axis_within_reach(const path_point &p, double at, const vec3 &axi
     const double w = p.turned.angle;
     const vec3 across = times(minus(p.axis, times(p.from_axis, std::cos(w))), p.turned.scale);
     const double u = std::clamp(std::atan2(dot(axis, across), dot(axis, p.from_axis)) / w, u0, u1);
-    best = p.start + (p.end - p.start) * u;
+    best = p.start + size * u;
     return turned_within(axis, turned_between(p.from_axis, p.axis, p.turned, u), angle_tolerance_, tangent_square_);
 }
 

@@ -348,6 +348,16 @@ printf 'FEDRAT/MMPM,600\nRAPID\nGOTO/0,10,0,0,0,1\nGOTO/0,10,0\nGOTO/5,10,0\n' >
   [ "$(grep -c '^G1 X0\. Y10\. Z50\. A0\. C0\. F600\.$' "$work/stays.nc")" = 1 ] ||
   fail "a feed move where a rapid one ended: $(cat "$work/stays.nc" "$work/out")"
 
+# The tool axis rocked out and back twice about a tip that stands, on a
+# fork head 120 long: each pass is split, and verify follows the passes
+# in order.
+printf 'FEDRAT/MMPM,60\nGOTO/1,0,1,0,0,1\nGOTO/1,0,1,0,0.5,0.86902\nGOTO/1,0,1,0,0,1\nGOTO/1,0,1,0,0.5,0.86902\nGOTO/40,5,10\n' \
+  >"$work/rock.cls"
+"$toolaxis" post -m "$machines/fork-ca.toml" --tool-length 120 --max-step 40 -o "$work/rock.nc" "$work/rock.cls" \
+  >/dev/null 2>&1 || fail "rocked: post"
+"$toolaxis" verify -m "$machines/fork-ca.toml" --tool-length 120 "$work/rock.cls" "$work/rock.nc" >"$work/out" 2>&1 ||
+  fail "rocked: verify: $(grep -E 'verdict' "$work/out")"
+
 # Bad input: nothing written, no file left, the reason named.
 printf 'RAPID\nGOTO/0,0,10,0,0,1\nFEDRAT/MMPM,100\nGOTO/0,0,0,0,-0.5,-0.8660254\n' >"$work/beyond.cls"
 "$toolaxis" post -m "$ac" -o "$work/beyond.nc" "$work/beyond.cls" >"$work/out" 2>"$work/err"
@@ -366,7 +376,7 @@ grep -q "faulty.cls:6: not a number: 'x'" "$work/err" || fail "unreadable: $(cat
 grep -q "nothing written: 2 CL records at fault" "$work/err" || fail "CL records at fault: $(cat "$work/err")"
 "$toolaxis" post -m "$ac" -o "$work/two.cls" "$work/two.cls" >"$work/out" 2>"$work/err"
 [ $? = 2 ] || fail "the output one of the inputs: status, wanted 2"
-leftover=$(find "$work" -name '*.nc' -newer "$work/jump.nc" -o -name '.toolaxis-*' | grep -v -e "/one.nc$" -e "/four.nc$" -e "/stays.nc$")
+leftover=$(find "$work" -name '*.nc' -newer "$work/jump.nc" -o -name '.toolaxis-*' | grep -v -e "/one.nc$" -e "/four.nc$" -e "/stays.nc$" -e "/rock.nc$")
 [ -z "$leftover" ] || fail "files left behind: $leftover"
 
 [ "$failures" = 0 ] && echo "all post cases pass" || { echo "$failures failing"; exit 1; }
