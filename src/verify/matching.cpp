@@ -138,7 +138,7 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
                 // back to the same point) is not one: its start must stay;
                 // nor is the tip standing while the axis turns another pass.
                 if (!(length(minus(tip, at(j).from_tip)) <= tolerance_) ||
-                    !(length(minus(at(j).tip, at(j).from_tip)) > 0))
+                    (!(length(minus(at(j).tip, at(j).from_tip)) > 0) && at(j).turned.angle > 0))
                     break;
                 const nearest_point d = nearest_on(at(j), tip, low);
                 if (!(d.distance <= tolerance_))

@@ -131,6 +131,12 @@ printf 'G21\nG1 X10 Y0 Z0 A0 C0\nG3 X10 Y0 I-10 J0 A10\n' >"$work/round.nc"
 "$toolaxis" verify -m "$tilting" "$work/round.cls" "$work/round.nc" >"$work/out" 2>"$work/err" &&
   echo "ok   a whole circle's end" || fail "a whole circle's end: $(grep -E '^  ' "$work/out")"
 
+# A point repeated: one block reaches every move there.
+printf 'GOTO/0,10,0,0,0,1\nGOTO/0,10,0\nGOTO/0,10,0\n' >"$work/again.cls"
+printf 'G21\nG1 X0 Y10 Z0 A0 C0\n' >"$work/again.nc"
+"$toolaxis" verify -m "$tilting" "$work/again.cls" "$work/again.nc" >"$work/out" 2>"$work/err" &&
+  echo "ok   a point repeated" || fail "a point repeated: $(grep -E '^  ' "$work/out")"
+
 # A path back to a point it passed: the block there is the first pass's,
 # though the second pass ends nearer it; the path left the tolerance in
 # between. The block after it is then in order.
