@@ -159,6 +159,24 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
         note(1u << AXIS_OFF, line, line_near(at(first_near), near_match.at), near_match.distance, near_angle);
         return;
     }
+    // Back on the path after a rapid block, where it stands and where a
+    // later pass comes by again: the later pass, past a rapid move.
+    if (found >= 0 && left_ && !(match.at > position_)) {
+        bool apart = false;
+        for (long k = found + 1; k < segment_ + LOOKAHEAD && have(k); ++k) {
+            const path_point &p = at(k);
+            apart = apart || !p.feed;
+            if (!apart || !p.feed)
+                continue;
+            const nearest_point c = nearest_on(p, tip, low);
+            double best = c.at;
+            if (c.distance <= tolerance_ && axis_within_reach(p, c.at, axis, tip, low, best) && best > position_) {
+                found = k, match = {c.distance, best}, last_near = -1;
+                break;
+            }
+        }
+    }
+    left_ = false;
     if (found >= 0) {
         for (long j = segment_; j <= (last_near > found ? last_near : found); ++j)
             if (at(j).feed && length(minus(tip, at(j).tip)) <= tolerance_)

@@ -30,6 +30,8 @@ public:
     follower(cl_source &cl, double tolerance, double angle_tolerance);
 
     void block(long line, const vec3 &tip, const vec3 &axis);
+    // A rapid block: the tool has left the path, anywhere.
+    void rapid() { left_ = true; }
 
     // The program's end: the moves not reached yet never will be.
     void finish(long last_line);
@@ -95,7 +97,8 @@ private:
     long base_ = 0;    // the index of the window's first point
     long segment_ = 0; // where the program has reached
     double position_ = -INFINITY;
-    long decided_ = 0; // the points before it are reached or not
+    bool left_ = false; // a rapid block since the last feed block
+    long decided_ = 0;  // the points before it are reached or not
     long checked_ = 0, reached_ = 0, faults_ = 0;
     long counts_[FAULT_KINDS] = {};
     int shown_ = 0;

@@ -141,8 +141,10 @@ struct alignas(64) block_run {
                 continue;
             }
             ++blocks;
-            if (!k.rapid) // a rapid block may go anywhere
+            if (!k.rapid)
                 r.path.block(k.line, b.places[n].tip, b.places[n].axis);
+            else // a rapid block may go anywhere
+                r.path.rapid();
         }
         r.blocks += blocks, r.faults += faults;
     }

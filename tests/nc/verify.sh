@@ -131,6 +131,16 @@ printf 'G21\nG1 X10 Y0 Z0 A0 C0\nG3 X10 Y0 I-10 J0 A10\n' >"$work/round.nc"
 "$toolaxis" verify -m "$tilting" "$work/round.cls" "$work/round.nc" >"$work/out" 2>"$work/err" &&
   echo "ok   a whole circle's end" || fail "a whole circle's end: $(grep -E '^  ' "$work/out")"
 
+# A pass cut twice, a rapid move back between: the second pass's block is
+# the second pass's; a program that cuts it once misses the second.
+printf 'RAPID\nGOTO/0,0,0,0,0,1\nGOTO/10,0,0\nRAPID\nGOTO/0,0,0\nGOTO/10,0,0\n' >"$work/twice.cls"
+printf 'G21\nG0 X0 Y0 Z0 A0 C0\nG1 X10\nG0 X0\nG1 X10\n' >"$work/twice.nc"
+"$toolaxis" verify -m "$tilting" "$work/twice.cls" "$work/twice.nc" >"$work/out" 2>"$work/err" &&
+  echo "ok   a pass cut twice" || fail "a pass cut twice: $(grep -E '^  ' "$work/out")"
+printf 'G21\nG0 X0 Y0 Z0 A0 C0\nG1 X10\n' >"$work/twice.nc"
+"$toolaxis" verify -m "$tilting" "$work/twice.cls" "$work/twice.nc" >"$work/out" 2>"$work/err"
+[ $? = 1 ] && echo "ok   a pass cut once of two" || fail "a pass cut once of two"
+
 # A point repeated: one block reaches every move there.
 printf 'GOTO/0,10,0,0,0,1\nGOTO/0,10,0\nGOTO/0,10,0\n' >"$work/again.cls"
 printf 'G21\nG1 X0 Y10 Z0 A0 C0\n' >"$work/again.nc"
