@@ -132,18 +132,25 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
             found = k, match = {c.distance, best};
             // Where the path runs on within the tolerance (a sharp turn
             // back, a point just past a long move), the nearest of the
-            // run is the block's.
+            // run is the block's. A run that leaves the tolerance and
+            // comes back (the path back to the same point) is not one: its
+            // start must stay. Where the tip stands and the axis turns, a
+            // pass of its own ends the run: the block is that pass's only
+            // where it gets no further on the one before.
             for (long j = k + 1; have(j) && at(j).feed; ++j) {
-                // A run that leaves the tolerance and comes back (the path
-                // back to the same point) is not one: its start must stay;
-                // nor is the tip standing while the axis turns another pass.
-                if (!(length(minus(tip, at(j).from_tip)) <= tolerance_) ||
-                    (!(length(minus(at(j).tip, at(j).from_tip)) > 0) && at(j).turned.angle > 0))
+                if (!(length(minus(tip, at(j).from_tip)) <= tolerance_))
                     break;
                 const nearest_point d = nearest_on(at(j), tip, low);
                 if (!(d.distance <= tolerance_))
                     break;
+                const bool stands = !(length(minus(at(j).tip, at(j).from_tip)) > 0) && at(j).turned.angle > 0;
                 double there = d.at;
+                if (stands) {
+                    if (!(match.at > position_) && axis_within_reach(at(j), d.at, axis, tip, low, there) &&
+                        there > position_)
+                        found = j, match = {d.distance, there}, last_near = j;
+                    break;
+                }
                 if (d.distance < match.distance && axis_within_reach(at(j), d.at, axis, tip, low, there))
                     found = j, match = {d.distance, there};
                 last_near = j;

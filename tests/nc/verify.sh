@@ -141,6 +141,13 @@ printf 'G21\nG0 X0 Y0 Z0 A0 C0\nG1 X10\n' >"$work/twice.nc"
 "$toolaxis" verify -m "$tilting" "$work/twice.cls" "$work/twice.nc" >"$work/out" 2>"$work/err"
 [ $? = 1 ] && echo "ok   a pass cut once of two" || fail "a pass cut once of two"
 
+# A turn in place of a thousandth of a degree after a move, its block
+# written with the angle rounded: the block reaches the turn's move.
+printf 'GOTO/0,0,0,0,0,1\nGOTO/10,0,0\nGOTO/10,0,0,0,-0.0000174533,1\nGOTO/20,0,0\n' >"$work/nudge.cls"
+printf 'G21\nG1 X0 Y0 Z0 A0 C0\nX10\nX10.0001 A0.0006\nX20\n' >"$work/nudge.nc"
+"$toolaxis" verify -m "$tilting" "$work/nudge.cls" "$work/nudge.nc" >"$work/out" 2>"$work/err" &&
+  echo "ok   a small turn in place" || fail "a small turn in place: $(grep -E '^  ' "$work/out")"
+
 # A point repeated: one block reaches every move there.
 printf 'GOTO/0,10,0,0,0,1\nGOTO/0,10,0\nGOTO/0,10,0\n' >"$work/again.cls"
 printf 'G21\nG1 X0 Y10 Z0 A0 C0\n' >"$work/again.nc"
