@@ -172,7 +172,35 @@ struct poster {
         const bool inverse_time = !rapid && s.feed == FEED_INVERSE_TIME && turn > 0 && placed;
         w.move(axes, rapid, inverse_time ? (last.minutes > 0 ? 1 / last.minutes : 0) : f,
                inverse_time ? FEED_INVERSE_TIME : FEED_PER_MINUTE);
+        measure(axes, to, rapid);
         pose = to;
+    }
+
+    // How far the tip leaves the path between blocks as written: their
+    // ends rounded, and without TCPM the sweep of a rotary between them.
+    whole_pose written = {};
+    bool any_written = false;
+    double largest = 0;
+    long largest_line = 0;
+    void measure(const double (&axes)[5], const whole_pose &exact, bool rapid)
+    {
+        const double unit = std::pow(10.0, s.decimals);
+        const auto r = [&](double v) { return std::round(v * unit) / unit; };
+        const vec3 q = {r(axes[0]) / s.scale, r(axes[1]) / s.scale, r(axes[2]) / s.scale};
+        const angle_pair a = {r(axes[3]), r(axes[4])};
+        const whole_pose now = s.tcp ? pose_for(m, place, q, a) : pose_at(m, place, q, a);
+        if (!rapid && any_written) {
+            double d = length(minus(now.tip, exact.tip));
+            if (!s.tcp && (a.first != written.angles.first || a.second != written.angles.second))
+                d += deviation(m, place, written, now, s.tolerance / 10);
+            deviated(d);
+        }
+        written = now, any_written = true;
+    }
+    void deviated(double d)
+    {
+        if (d > largest)
+            largest = d, largest_line = line;
     }
 
     // The block's time counted, and its feed per minute in the program's
@@ -211,6 +239,7 @@ struct poster {
         const double about[3] = {centre.i * s.scale, centre.j * s.scale, centre.k * s.scale};
         const whole_pose to = pose_for(m, place, end, a);
         w.arc(axes, about, plane, n[plane] < 0, feed_of(to, false, f.radius * f.span));
+        measure(axes, to, false); // the control's own arc between
         pose = to;
         return true;
     }
@@ -471,6 +500,8 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                         }
                         p.added += parts - 1, p.split += parts > 1;
                         p.block(row.tip, row.angles, false, step);
+                        p.deviated(f.radius *
+                                   (1 - std::cos(f.span / static_cast<double>(2 * parts)))); // the chords' sagitta
                     }
                 } else if (!set.tcp && (row.deviation > tolerance / 2 ||
                                         axis_deviation(m, p.pose.angles, row.angles, unit_of(p.axis),
@@ -560,7 +591,15 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     for (std::size_t n = 0; n < p.retracts.size() && n < 10; ++n)
         std::fprintf(report, "%s%ld", n ? ", " : " at CL lines ", p.retracts[n]);
     std::fprintf(report, "%s\n", p.retracts.size() > 10 ? ", ..." : "");
+    std::fprintf(report, "deviation  largest %.4f", p.largest);
+    if (p.largest > 0)
+        std::fprintf(report, " at CL line %ld", p.largest_line);
+    std::fprintf(report, ": the tip between blocks as written\n");
     p.timed.report(report, p.speeds, m.axes[0].letter.c_str(), m.axes[1].letter.c_str(), "CL line");
-    std::fprintf(report, "verdict    written\n");
+    if (p.largest <= tolerance)
+        std::fprintf(report, "verdict    written, within %g of the path\n", tolerance);
+    else
+        std::fprintf(report, "verdict    written, but %.4f off the path at CL line %ld, beyond %g\n", p.largest,
+                     p.largest_line, tolerance);
     return checked == EXIT_USAGE ? EXIT_USAGE : EXIT_FINE;
 }

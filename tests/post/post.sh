@@ -264,6 +264,14 @@ NC
 diff "$work/want" "$work/got" >"$work/diff" && echo "ok   circular blocks in G17, G18 and G19" ||
   { fail "circular blocks:"; sed 's/^/    /' "$work/diff"; }
 grep -q "^program .* 5 blocks, 1 rapid, 0 feed, 4 circular;" "$work/err" || fail "circular blocks: $(head -1 "$work/err")"
+grep -q "^deviation  largest 0.0000: the tip between blocks as written$" "$work/err" || fail "circular blocks: $(grep deviation "$work/err")"
+grep -q "^verdict    written, within 0.01 of the path$" "$work/err" || fail "circular blocks: $(grep verdict "$work/err")"
+# Two decimals cannot keep the tip within a micrometre: the verdict says
+# so. The arc from (10, 0) to (0, 10) is written as lines, X and Y to 0.01.
+(cd "$work" && "$toolaxis" post -m "$ac" --from 0,0 --tolerance 0.001 --decimals 2 --dialect heidenhain planes.cls) \
+  2>"$work/err" >/dev/null || fail "two decimals: $(cat "$work/err")"
+grep -q "^verdict    written, but 0.00[0-9]* off the path at CL line [0-9]*, beyond 0.001$" "$work/err" ||
+  fail "two decimals: $(grep -E "deviation|verdict" "$work/err")"
 (cd "$work" && "$toolaxis" post -m "$ac" --from 0,0 --dialect heidenhain planes.cls) >"$work/got" 2>/dev/null
 sed -n 3,6p "$work/got" >"$work/four"
 cat >"$work/want" <<'NC'
