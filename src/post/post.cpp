@@ -244,6 +244,29 @@ struct poster {
         return true;
     }
 
+    // How far the tip may go up the tool axis from `tip`, the retract at
+    // most, with the slides inside their travel: the slides move linearly
+    // with it at fixed angles.
+    long shortened = 0;
+    double shortened_most = 0;
+    double reach_up(const vec3 &tip, const vec3 &tool_axis, angle_pair a)
+    {
+        const vec3 from = position_of(m, place, tip, a);
+        const vec3 way = minus(position_of(m, place, plus(tip, unit_of(tool_axis)), a), from);
+        const double at[3] = {from.i, from.j, from.k}, per[3] = {way.i, way.j, way.k};
+        double d = s.retract;
+        for (int k = 0; k < 3; ++k) {
+            const linear_travel &l = place.linear[k];
+            if (!l.bounded || per[k] == 0)
+                continue;
+            const double room = (per[k] > 0 ? l.upper - at[k] : l.lower - at[k]) / per[k];
+            d = std::min(d, std::max(room, 0.0));
+        }
+        if (d < s.retract)
+            ++shortened, shortened_most = std::max(shortened_most, s.retract - d);
+        return d;
+    }
+
     void tool_call()
     {
         if (!tool_pending)
@@ -473,10 +496,12 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                     // Not cut through the turn: up along the tool, turned
                     // above the next point, and down to it.
                     p.retracts.push_back(r.line);
-                    p.block(plus(p.pose.tip, times(unit_of(p.axis), set.retract)), p.pose.angles, true, 0);
+                    const double up = p.reach_up(p.pose.tip, p.axis, p.pose.angles),
+                                 down = p.reach_up(row.tip, row.axis, row.angles);
+                    p.block(plus(p.pose.tip, times(unit_of(p.axis), up)), p.pose.angles, true, 0);
                     w.full();
-                    p.block(plus(row.tip, times(unit_of(row.axis), set.retract)), row.angles, true, 0);
-                    p.block(row.tip, row.angles, false, set.retract);
+                    p.block(plus(row.tip, times(unit_of(row.axis), down)), row.angles, true, 0);
+                    p.block(row.tip, row.angles, false, down);
                 } else if (arc && !f.sound) {
                     p.block(row.tip, row.angles, false, length(minus(row.tip, p.pose.tip)));
                 } else if (arc) {
@@ -590,7 +615,11 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     std::fprintf(report, "retracts   %zu", p.retracts.size());
     for (std::size_t n = 0; n < p.retracts.size() && n < 10; ++n)
         std::fprintf(report, "%s%ld", n ? ", " : " at CL lines ", p.retracts[n]);
-    std::fprintf(report, "%s\n", p.retracts.size() > 10 ? ", ..." : "");
+    std::fprintf(report, "%s", p.retracts.size() > 10 ? ", ..." : "");
+    if (p.shortened)
+        std::fprintf(report, "; %ld legs shortened at the slides' travel, by %.4g at most", p.shortened,
+                     p.shortened_most);
+    std::fputc('\n', report);
     std::fprintf(report, "deviation  largest %.4f", p.largest);
     if (p.largest > 0)
         std::fprintf(report, " at CL line %ld", p.largest_line);

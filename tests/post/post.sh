@@ -347,6 +347,15 @@ CL
 grep -q "^retracts   1 at CL lines 5$" "$work/summary" || fail "retract: $(cat "$work/summary")"
 [ "$(grep -c '^G0 ' "$work/jump.nc")" = 3 ] || fail "retract: not three rapid blocks: $(cat "$work/jump.nc")"
 "$toolaxis" verify -m "$ac" "$work/jump.cls" "$work/jump.nc" >"$work/out" 2>&1 || fail "retract: verify: $(cat "$work/out")"
+# A retract of 300 leaves Z's travel (up to 300): the tip at Z 60 goes up
+# 240, and at A-60 the next point, at Z 80 (40 from the pivot, turned
+# 60 degrees, below it at 100), comes down from 220: shortened by 60 and 80.
+"$toolaxis" post -m "$ac" --from 0,0 --retract 300 -o "$work/high.nc" "$work/jump.cls" >"$work/summary" 2>"$work/err" ||
+  fail "a retract shortened: $(cat "$work/err")"
+grep -q "^retracts   1 at CL lines 5; 2 legs shortened at the slides' travel, by 80 at most$" "$work/summary" ||
+  fail "a retract shortened: $(grep retracts "$work/summary")"
+[ "$(grep -c '^G0 .*Z300\.' "$work/high.nc")" = 2 ] || fail "a retract shortened: $(cat "$work/high.nc")"
+"$toolaxis" verify -m "$ac" "$work/jump.cls" "$work/high.nc" >"$work/out" 2>&1 || fail "a retract shortened: verify"
 
 # A feed move that stays where a rapid one ended is still written: verify
 # finds every feed move reached.
@@ -384,7 +393,7 @@ grep -q "faulty.cls:6: not a number: 'x'" "$work/err" || fail "unreadable: $(cat
 grep -q "nothing written: 2 CL records at fault" "$work/err" || fail "CL records at fault: $(cat "$work/err")"
 "$toolaxis" post -m "$ac" -o "$work/two.cls" "$work/two.cls" >"$work/out" 2>"$work/err"
 [ $? = 2 ] || fail "the output one of the inputs: status, wanted 2"
-leftover=$(find "$work" -name '*.nc' -newer "$work/jump.nc" -o -name '.toolaxis-*' | grep -v -e "/one.nc$" -e "/four.nc$" -e "/stays.nc$" -e "/rock.nc$")
+leftover=$(find "$work" -name '*.nc' -newer "$work/jump.nc" -o -name '.toolaxis-*' | grep -v -e "/one.nc$" -e "/four.nc$" -e "/stays.nc$" -e "/rock.nc$" -e "/high.nc$")
 [ -z "$leftover" ] || fail "files left behind: $leftover"
 
 [ "$failures" = 0 ] && echo "all post cases pass" || { echo "$failures failing"; exit 1; }
