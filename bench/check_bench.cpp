@@ -16,6 +16,7 @@
 #include "geometry/pose.h"
 #include "machines/machine_file.h"
 #include "path/check.h"
+#include "post/post.h"
 #include "verify/verify.h"
 
 namespace {
@@ -213,6 +214,31 @@ void toolaxis_verify(benchmark::State &state)
     figures(state);
 }
 BENCHMARK(toolaxis_verify)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// toolaxis post of the CL file for the placed machine, a tool of 150, with
+// TCPM and without: beside check --plan with the tip, whose plan it posts.
+void toolaxis_post(benchmark::State &state, bool tcp)
+{
+    std::FILE *out = std::fopen("/dev/null", "w");
+    machine_record m = placed_dmu_125pa();
+    m.geometry.linear[1].upper = 500; // the path's Y goes past 300: nothing is posted beyond the travel
+    post_options o;
+    o.target = &m;
+    o.tool_length = 150;
+    o.tcp = tcp;
+    o.threads = threads_of(state);
+    const std::string program = file().path + ".posted.nc";
+    o.output = program.c_str();
+    const std::vector<const char *> files = {file().path.c_str()};
+    for (auto _ : state)
+        if (run_post(o, files, out, out) != 0)
+            state.SkipWithError("post wrote nothing");
+    std::remove(program.c_str());
+    std::fclose(out);
+    figures(state);
+}
+BENCHMARK_CAPTURE(toolaxis_post, tcp, true)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toolaxis_post, no_tcp, false)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Reads the file in large blocks and parses the numbers of every GOTO.
 void plain_reader(benchmark::State &state)

@@ -20,7 +20,7 @@ _toolaxis()
         check) options=($common --from --max-step --plan --csv --plot --digits --tool-length --origin --units
                         --tolerance --tcp --linearize --input --dialect) ;;
         verify) options=($common --tool-length --origin --tolerance --angle-tolerance --dialect --tcp) ;;
-        post) options=($common -o --output --dialect --tcp --tool-length --origin --tolerance --decimals --feed
+        post) options=($common -o --output --dialect --tcp --tool-length --origin --units --tolerance --angle-tolerance --decimals --feed
                        --retract --from --max-step --program --circle) ;;
     esac
     case $prev in

@@ -529,8 +529,8 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                                    (1 - std::cos(f.span / static_cast<double>(2 * parts)))); // the chords' sagitta
                     }
                 } else if (!set.tcp && (row.deviation > tolerance / 2 ||
-                                        axis_deviation(m, p.pose.angles, row.angles, unit_of(p.axis),
-                                                       unit_of(row.axis)) > set.angle_tolerance / 2)) {
+                                        (swing > 0 && axis_deviation(m, p.pose.angles, row.angles, unit_of(p.axis),
+                                                                     unit_of(row.axis)) > set.angle_tolerance / 2))) {
                     std::vector<split_point> points;
                     const whole_pose from = p.pose;
                     if (split_move(m, p.place, from, p.axis, row.tip, row.axis, tolerance / 2, points,
