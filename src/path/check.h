@@ -38,6 +38,9 @@ struct check_options {
     int dialect = DIALECT_FROM_FILE;      // of NC programs
     int threads = 1;                      // at work, the caller's among them
     std::size_t batch_size = 0;           // records a batch holds, bytes a piece of a CL file; 0: the usual
+    // The CSV's rows as their bytes in memory (record_batch::row_values),
+    // no header: for post, on the same machine, read back at once.
+    bool raw_rows = false;
 };
 
 // Within this many degrees of the pole a path swings the second axis.

@@ -1,6 +1,7 @@
 #include "path/checker.h"
 
 #include <algorithm>
+#include <cstring>
 
 void checker::summary(std::FILE *out, const std::vector<const char *> &files, const checker *survey,
                       const char *tool) const
@@ -82,7 +83,7 @@ checker::checker(const check_options &options, std::FILE *err, std::FILE *csv, c
         tips_.reset(new tip_follow(machine_, *place, tolerance, options.tcp));
     for (int f = 0; f < 2; ++f)
         used_low_[f] = INFINITY, used_high_[f] = -INFINITY;
-    if (csv)
+    if (csv && !options_.raw_rows)
         csv_header();
 }
 
@@ -91,7 +92,7 @@ void checker::format_rows(record_batch &b) const
     const bool placed = place_ != nullptr;
     out_buffer text(&b.rows_text, options_.digits);
     for (const record_batch::row_values &v : b.rows)
-        write_row(text, v, placed);
+        write_row(text, v, placed, options_.raw_rows);
 }
 
 void checker::take(const record_batch &b, progress_line &progress, long long done, record_batch::taken_tips *taken,
@@ -452,6 +453,7 @@ inline void checker::csv_row(long line, const double *numbers, const move_answer
     if (!csv_enabled())
         return;
     record_batch::row_values v;
+    std::memset(&v, 0, sizeof v); // its bytes are the raw rows' too
     v.line = line, v.read = numbers != nullptr;
     for (int n = 0; n < 3; ++n)
         v.numbers[n] = numbers ? numbers[n] : 0;
@@ -466,11 +468,13 @@ inline void checker::csv_row(long line, const double *numbers, const move_answer
     if (rows_)
         claim_ahead(*rows_, 16), rows_->push_back(v);
     else
-        write_row(csv_, v, place_ != nullptr);
+        write_row(csv_, v, place_ != nullptr, options_.raw_rows);
 }
 
-void checker::write_row(out_buffer &out, const record_batch::row_values &v, bool placed)
+void checker::write_row(out_buffer &out, const record_batch::row_values &v, bool placed, bool raw)
 {
+    if (raw)
+        return out.text(std::string_view(reinterpret_cast<const char *>(&v), sizeof v));
     char whole[24];
     out.text(std::string_view(whole, static_cast<std::size_t>(std::snprintf(whole, sizeof whole, "%ld", v.line))));
     out.put(',');

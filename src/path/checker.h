@@ -180,7 +180,7 @@ private:
                  jump_cause cause, const tip_follow::move_result *where);
 
     // placed: the tip is followed, with its columns.
-    static void write_row(out_buffer &out, const record_batch::row_values &v, bool placed);
+    static void write_row(out_buffer &out, const record_batch::row_values &v, bool placed, bool raw);
 
     bool csv_enabled() const { return mode_ != SURVEY && options_.csv_path != nullptr; }
 

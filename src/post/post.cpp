@@ -21,42 +21,29 @@
 
 namespace {
 
-// A row of check's CSV: a CL move with the plan's pose.
+// A row of check's: a CL move with the plan's pose, read back as the
+// bytes it was kept in.
 struct plan_row {
     long line;
     vec3 tip, axis;
     angle_pair angles;
     vec3 position;
-    std::string status;
-    double step, deviation;
+    inverse_status status;
+    double deviation; // NaN for none
 };
 
-bool read_row(line_reader &rows, plan_row &r)
+bool read_row(std::FILE *rows, plan_row &r)
 {
-    std::string_view s;
-    if (!rows.next(s))
+    record_batch::row_values v;
+    if (std::fread(&v, sizeof v, 1, rows) != 1)
         return false;
-    std::string_view field[16];
-    int n = 0;
-    for (std::size_t at = 0; n < 16;) {
-        const std::size_t comma = s.find(',', at);
-        field[n++] = s.substr(at, comma == std::string_view::npos ? comma : comma - at);
-        if (comma == std::string_view::npos)
-            break;
-        at = comma + 1;
-    }
-    if (n < 16)
-        return false;
-    double v[12];
-    for (int f = 0; f < 12; ++f)
-        if (read_double(field[f].data(), field[f].data() + field[f].size(), v[f]).ec != std::errc())
-            v[f] = NAN;
-    const auto number = [](std::string_view t) {
-        double x = 0;
-        return read_double(t.data(), t.data() + t.size(), x).ec == std::errc() ? x : 0.0;
-    };
-    r = {static_cast<long>(v[0]), {v[1], v[2], v[3]},     {v[4], v[5], v[6]}, {v[7], v[8]},
-         {v[9], v[10], v[11]},    std::string(field[12]), number(field[13]),  number(field[15])};
+    r = {v.line,
+         {v.numbers[0], v.numbers[1], v.numbers[2]},
+         {v.axis[0], v.axis[1], v.axis[2]},
+         v.angles,
+         v.position,
+         v.status,
+         v.deviation};
     return true;
 }
 
@@ -125,6 +112,16 @@ settings settle_post(const post_options &o, bool cl_inch)
                                              : FEED_PER_MINUTE;
     s.program = o.program ? *o.program : t.program.value_or("1");
     return s;
+}
+
+// Whether two axes turning at once by at most `swing` degrees may take the
+// tool axis off the great circle by half the angle tolerance: it leaves it
+// by a quarter of the swing's square (in radians) at most, so a swing
+// whose square stays under the tolerance keeps within a quarter of it.
+bool axis_may_leave(double swing, double angle_tolerance)
+{
+    const double s = swing * PI / 180;
+    return s * s > angle_tolerance * PI / 180;
 }
 
 // How far the end of an arc lies from the circle its start and centre make.
@@ -318,6 +315,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     if (rows_path.empty())
         return std::fprintf(err, "toolaxis: cannot make a temporary file\n"), EXIT_USAGE;
     check_options c{o.target, o.from, o.from_given, o.max_step, -1, rows_path.c_str(), nullptr, false, true};
+    c.raw_rows = true;
     c.positions = true, c.tool_length = set.tool_length, c.origin_given = o.origin_given, c.origin = o.origin;
     c.units = inch ? UNITS_INCH : UNITS_MM, c.circle = o.circle, c.tolerance = tolerance, c.tcp = set.tcp;
     c.input = INPUT_CL, c.threads = o.threads;
@@ -330,9 +328,6 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
         std::remove(rows_path.c_str());
         return EXIT_USAGE;
     }
-    line_reader rows(rows_file);
-    std::string_view header;
-    rows.next(header);
 
     // The program, written whole in a file of its own first.
     const std::string out_path = new_file_path(o.output ? o.output : "");
@@ -383,7 +378,9 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                 ++unread;
                 continue;
             }
-            const std::vector<std::string_view> f = fields_of(r.arguments);
+            // The words of the records other than moves, which are many.
+            const std::vector<std::string_view> f =
+                r.kind == MOTION_RECORD ? std::vector<std::string_view>() : fields_of(r.arguments);
             if (r.kind == OPERATION_START) {
                 w.comment(f.empty() ? std::string_view() : f[0]);
             } else if (same_word(r.major, "LOADTL") || (same_word(r.major, "LOAD") && f.size() > 1)) {
@@ -443,7 +440,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                 }
             } else if (r.kind == MOTION_RECORD) {
                 plan_row row;
-                if (!read_row(rows, row) || row.line != r.line || row.status == "error") {
+                if (!read_row(rows_file, row) || row.line != r.line || row.status == INVERSE_ERROR) {
                     ++unread;
                     continue;
                 }
@@ -452,10 +449,10 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                 const bool rapid = rapid_next || r.from;
                 const bool arc = arc_next && !rapid;
                 rapid_next = arc_next = false;
-                if (row.status != "ok" && row.status != "pole") {
+                if (row.status != INVERSE_OK && row.status != INVERSE_POLE) {
                     problem(name, r.line,
-                            row.status == "outside" ? "no pose reaches the move within the travel"
-                                                    : "no pose reaches the move");
+                            row.status == INVERSE_OUTSIDE ? "no pose reaches the move within the travel"
+                                                          : "no pose reaches the move");
                     continue;
                 }
                 double excess[3];
@@ -529,8 +526,9 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                                    (1 - std::cos(f.span / static_cast<double>(2 * parts)))); // the chords' sagitta
                     }
                 } else if (!set.tcp && (row.deviation > tolerance / 2 ||
-                                        (swing > 0 && axis_deviation(m, p.pose.angles, row.angles, unit_of(p.axis),
-                                                                     unit_of(row.axis)) > set.angle_tolerance / 2))) {
+                                        (axis_may_leave(swing, set.angle_tolerance) &&
+                                         axis_deviation(m, p.pose.angles, row.angles, unit_of(p.axis),
+                                                        unit_of(row.axis)) > set.angle_tolerance / 2))) {
                     std::vector<split_point> points;
                     const whole_pose from = p.pose;
                     if (split_move(m, p.place, from, p.axis, row.tip, row.axis, tolerance / 2, points,

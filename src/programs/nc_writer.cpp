@@ -1,6 +1,7 @@
 #include "programs/nc_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -23,9 +24,13 @@ std::string plain(std::string_view text, bool iso)
 // Heidenhain: a sign and the decimals ("+12.500").
 std::string nc_writer::number(double v) const
 {
-    char text[64];
-    std::snprintf(text, sizeof text, o_.dialect == NC_ISO ? "%.*f" : "%+.*f", o_.decimals, v);
-    std::string s = text;
+    char text[400];
+    text[0] = '+';
+    const auto r = std::to_chars(text + 1, text + sizeof text, v, std::chars_format::fixed, o_.decimals);
+    if (r.ec != std::errc())
+        return o_.dialect == NC_ISO ? "0." : "+0";
+    std::string s =
+        v < 0 || std::signbit(v) || o_.dialect == NC_ISO ? std::string(text + 1, r.ptr) : std::string(text, r.ptr);
     const bool zero = s.find_first_not_of("+-0.") == std::string::npos;
     if (zero && (s[0] == '-' || s[0] == '+'))
         s[0] = '+'; // never -0
@@ -211,9 +216,9 @@ void nc_writer::block(const double (&axes)[5], int motion, double feed, int feed
         const int digits = feed_mode == FEED_INVERSE_TIME && feed > 0
                                ? std::clamp(6 - static_cast<int>(std::floor(std::log10(feed))), o_.decimals, 9)
                                : o_.decimals;
-        char text[64];
-        std::snprintf(text, sizeof text, "%.*f", digits, feed);
-        f = text;
+        char text[400];
+        const auto r = std::to_chars(text, text + sizeof text, feed, std::chars_format::fixed, digits);
+        f = r.ec == std::errc() ? std::string(text, r.ptr) : std::string("0");
         if (f.find('.') != std::string::npos) {
             while (f.back() == '0')
                 f.pop_back();
