@@ -117,50 +117,42 @@ has "turning" "  axis off          $work/turning.nc:3  $work/turning.cls:1  dist
 has "turning" "  axis off          $work/turning.nc:4  $work/turning.cls:2  distance 0.0000, angle 9.0000"
 has "turning" "checked    4 feed blocks; 2 of 2 CL feed moves reached"
 
-# A turn of the axis about a tip that stands: a block half way round is on
-# the path.
-printf 'GOTO/0,0,0,0,0,1\nGOTO/0,0,0,0,-0.1736482,0.9848078\nGOTO/1,0,0\n' >"$work/about.cls"
-printf 'G21\nG1 X0 Y0 Z0 A0 C0\nA5\nA10\nX1\n' >"$work/about.nc"
-"$toolaxis" verify -m "$tilting" "$work/about.cls" "$work/about.nc" >"$work/out" 2>"$work/err" &&
-  echo "ok   a turn about a tip that stands" || fail "a turn about a tip that stands: $(grep -E '^  ' "$work/out")"
-
+# Paths that come back on themselves, the axis turning where the tip
+# stands: each block on its own pass, in order.
+# case_of NAME STATUS CL NC (printf formats, a record or block a line)
+case_of() {
+  # shellcheck disable=SC2059
+  printf "$3" >"$work/case.cls"
+  # shellcheck disable=SC2059
+  printf "$4" >"$work/case.nc"
+  "$toolaxis" verify -m "$tilting" "$work/case.cls" "$work/case.nc" >"$work/out" 2>"$work/err"
+  local got=$?
+  [ "$got" = "$2" ] && echo "ok   $1" || fail "$1: status $got: $(grep -E '^  ' "$work/out")"
+}
+a10=0,-0.1736482,0.9848078
+# A turn about a tip that stands: a block half way round is on the path.
+case_of "a turn about a tip that stands" 0 "GOTO/0,0,0,0,0,1\nGOTO/0,0,0,$a10\nGOTO/1,0,0\n" \
+  'G21\nG1 X0 Y0 Z0 A0 C0\nA5\nA10\nX1\n'
 # A whole circle, the axis turning round it: a block at its end with the
 # end's axis is on the path, though the circle's start is there too.
-printf 'GOTO/10,0,0,0,0,1\nCIRCLE/0,0,0,0,0,1,10\nGOTO/10,0,0,0,-0.1736482,0.9848078\n' >"$work/round.cls"
-printf 'G21\nG1 X10 Y0 Z0 A0 C0\nG3 X10 Y0 I-10 J0 A10\n' >"$work/round.nc"
-"$toolaxis" verify -m "$tilting" "$work/round.cls" "$work/round.nc" >"$work/out" 2>"$work/err" &&
-  echo "ok   a whole circle's end" || fail "a whole circle's end: $(grep -E '^  ' "$work/out")"
-
+case_of "a whole circle's end" 0 "GOTO/10,0,0,0,0,1\nCIRCLE/0,0,0,0,0,1,10\nGOTO/10,0,0,$a10\n" \
+  'G21\nG1 X10 Y0 Z0 A0 C0\nG3 X10 Y0 I-10 J0 A10\n'
 # A pass cut twice, a rapid move back between: the second pass's block is
 # the second pass's; a program that cuts it once misses the second.
-printf 'RAPID\nGOTO/0,0,0,0,0,1\nGOTO/10,0,0\nRAPID\nGOTO/0,0,0\nGOTO/10,0,0\n' >"$work/twice.cls"
-printf 'G21\nG0 X0 Y0 Z0 A0 C0\nG1 X10\nG0 X0\nG1 X10\n' >"$work/twice.nc"
-"$toolaxis" verify -m "$tilting" "$work/twice.cls" "$work/twice.nc" >"$work/out" 2>"$work/err" &&
-  echo "ok   a pass cut twice" || fail "a pass cut twice: $(grep -E '^  ' "$work/out")"
-printf 'G21\nG0 X0 Y0 Z0 A0 C0\nG1 X10\n' >"$work/twice.nc"
-"$toolaxis" verify -m "$tilting" "$work/twice.cls" "$work/twice.nc" >"$work/out" 2>"$work/err"
-[ $? = 1 ] && echo "ok   a pass cut once of two" || fail "a pass cut once of two"
-
+twice='RAPID\nGOTO/0,0,0,0,0,1\nGOTO/10,0,0\nRAPID\nGOTO/0,0,0\nGOTO/10,0,0\n'
+case_of "a pass cut twice" 0 "$twice" 'G21\nG0 X0 Y0 Z0 A0 C0\nG1 X10\nG0 X0\nG1 X10\n'
+case_of "a pass cut once of two" 1 "$twice" 'G21\nG0 X0 Y0 Z0 A0 C0\nG1 X10\n'
 # A turn in place of a thousandth of a degree after a move, its block
 # written with the angle rounded: the block reaches the turn's move.
-printf 'GOTO/0,0,0,0,0,1\nGOTO/10,0,0\nGOTO/10,0,0,0,-0.0000174533,1\nGOTO/20,0,0\n' >"$work/nudge.cls"
-printf 'G21\nG1 X0 Y0 Z0 A0 C0\nX10\nX10.0001 A0.0006\nX20\n' >"$work/nudge.nc"
-"$toolaxis" verify -m "$tilting" "$work/nudge.cls" "$work/nudge.nc" >"$work/out" 2>"$work/err" &&
-  echo "ok   a small turn in place" || fail "a small turn in place: $(grep -E '^  ' "$work/out")"
-
+case_of "a small turn in place" 0 'GOTO/0,0,0,0,0,1\nGOTO/10,0,0\nGOTO/10,0,0,0,-0.0000174533,1\nGOTO/20,0,0\n' \
+  'G21\nG1 X0 Y0 Z0 A0 C0\nX10\nX10.0001 A0.0006\nX20\n'
 # A point repeated: one block reaches every move there.
-printf 'GOTO/0,10,0,0,0,1\nGOTO/0,10,0\nGOTO/0,10,0\n' >"$work/again.cls"
-printf 'G21\nG1 X0 Y10 Z0 A0 C0\n' >"$work/again.nc"
-"$toolaxis" verify -m "$tilting" "$work/again.cls" "$work/again.nc" >"$work/out" 2>"$work/err" &&
-  echo "ok   a point repeated" || fail "a point repeated: $(grep -E '^  ' "$work/out")"
-
+case_of "a point repeated" 0 'GOTO/0,10,0,0,0,1\nGOTO/0,10,0\nGOTO/0,10,0\n' 'G21\nG1 X0 Y10 Z0 A0 C0\n'
 # A path back to a point it passed: the block there is the first pass's,
 # though the second pass ends nearer it; the path left the tolerance in
 # between. The block after it is then in order.
-printf 'GOTO/0,0,0,0,0,1\nGOTO/10,0,0\nGOTO/20,0,0\nGOTO/10,0.008,0\nGOTO/20,5,0\n' >"$work/back.cls"
-printf 'G21\nG1 X0 Y0 Z0 A0 C0\nX10 Y0.006\nX20 Y0\nX10 Y0.008\nX20 Y5\n' >"$work/back.nc"
-"$toolaxis" verify -m "$tilting" "$work/back.cls" "$work/back.nc" >"$work/out" 2>"$work/err" &&
-  echo "ok   a path back to a point it passed" || fail "a path back to a point it passed: $(grep -E '^  ' "$work/out")"
+case_of "a path back to a point it passed" 0 'GOTO/0,0,0,0,0,1\nGOTO/10,0,0\nGOTO/20,0,0\nGOTO/10,0.008,0\nGOTO/20,5,0\n' \
+  'G21\nG1 X0 Y0 Z0 A0 C0\nX10 Y0.006\nX20 Y0\nX10 Y0.008\nX20 Y5\n'
 
 # A short move that turns far: the tip rounded to 4 decimals lies a
 # hundred-and-sixty-fifth of the way back, where the path's axis is 0.018
