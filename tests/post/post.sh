@@ -211,6 +211,15 @@ for options in "" "--tcp" "--dialect heidenhain" "--dialect heidenhain --tcp"; d
     fail "inch [$options]: verify: $(grep -E 'checked|verdict' "$work/out")"
 done
 
+# The [post] table's lengths are in the machine file's unit: 25.4 mm of
+# tool in the table is the inch CL file's 1, as the flag would give it.
+{ cat "$ac"; printf '\n[post]\ntool_length = 25.4\n'; } >"$work/long.toml"
+"$toolaxis" post -m "$work/long.toml" "$work/inch.cls" >"$work/table.nc" 2>/dev/null || fail "table length: post"
+"$toolaxis" post -m "$ac" --tool-length 1 "$work/inch.cls" >"$work/flag.nc" 2>/dev/null || fail "flag length: post"
+sed -i 1,3d "$work/table.nc" "$work/flag.nc" # the comment names the machine file
+cmp -s "$work/table.nc" "$work/flag.nc" && echo "ok   the [post] table's lengths in the file's unit" ||
+  fail "the [post] table's tool length is not the flag's"
+
 # The tool axis kept to the angle tolerance: turning C at A-30 sweeps the
 # axis round a cone, off the great circle by about a degree at the middle.
 cat >"$work/cone.cls" <<'CL'
