@@ -245,9 +245,11 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                 const bool arc = arc_next && !rapid;
                 rapid_next = arc_next = false;
                 if (row.status != INVERSE_OK && row.status != INVERSE_POLE) {
+                    // The plan's pose has its angles inside where only the slides leave.
                     problem(name, r.line,
-                            row.status == INVERSE_OUTSIDE ? "no pose reaches the move within the travel"
-                                                          : "no pose reaches the move");
+                            row.status != INVERSE_OUTSIDE ? "no pose reaches the move"
+                            : in_travel(m, row.angles)    ? "the slides leave their travel"
+                                                          : "no pose reaches the move within the travel");
                     continue;
                 }
                 double excess[3];

@@ -389,6 +389,11 @@ printf 'RAPID\nGOTO/0,0,10,0,0,1\nFEDRAT/MMPM,100\nGOTO/0,0,0,0,-0.5,-0.8660254\
 "$toolaxis" post -m "$ac" -o "$work/beyond.nc" "$work/beyond.cls" >"$work/out" 2>"$work/err"
 [ $? = 1 ] || fail "beyond the travel: status, wanted 1"
 grep -q "beyond.cls:4: no pose reaches the move within the travel" "$work/err" || fail "beyond the travel: $(cat "$work/err")"
+# Beyond the slides: Y ends at 250, and no pose takes the tip at Y 300 there.
+printf 'RAPID\nGOTO/0,0,10,0,0,1\nFEDRAT/MMPM,100\nGOTO/0,300,10\n' >"$work/far.cls"
+"$toolaxis" post -m "$ac" -o "$work/far.nc" "$work/far.cls" >"$work/out" 2>"$work/err"
+[ $? = 1 ] || fail "beyond the slides: status, wanted 1"
+grep -q "far.cls:4: the slides leave their travel" "$work/err" || fail "beyond the slides: $(cat "$work/err")"
 printf 'FEDRAT/MMPR,0.1\nGOTO/0,0,10,0,0,1\n' >"$work/per_rev.cls"
 "$toolaxis" post -m "$ac" -o "$work/per_rev.nc" "$work/per_rev.cls" >"$work/out" 2>"$work/err"
 [ $? = 2 ] || fail "per revolution without a speed: status, wanted 2"
