@@ -144,7 +144,10 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     }
     nc_writer &w = writer.emplace(out, wo);
     poster p(o, set, placement_of(m, inch, set.tool_length, o.origin_given ? &o.origin : nullptr), w);
-    w.start(shown_name(files[0]), m.id);
+    // The source by its name alone: the same bytes wherever it lies.
+    const std::string_view source = shown_name(files[0]);
+    w.start(source.substr(source.find_last_of("/\\") == std::string_view::npos ? 0 : source.find_last_of("/\\") + 1),
+            m.id);
     // Moves no pose reaches; records that cannot be read, a reading fault
     // whose reason check has named.
     long problems = 0, unread = 0;

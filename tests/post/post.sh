@@ -110,6 +110,9 @@ cat >"$work/want" <<'NC'
 13 END PGM 7 MM
 NC
 expect "the Heidenhain frame under TCPM" --tcp --dialect heidenhain --program 7
+# The source named by its name alone, wherever it lies.
+"$toolaxis" post -m "$ac" "$work/tiny.cls" 2>/dev/null | sed -n 3p | grep -q -x '(tiny.cls, trunnion-ac)' ||
+  fail "the source's comment names more than the file"
 
 # The program in inch from a CL file in mm: numbers and feed converted.
 cat >"$work/want" <<'NC'
