@@ -132,13 +132,14 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
             found = k, match = {c.distance, best};
             // Where the path runs on within the tolerance (a sharp turn
             // back, a point just past a long move), the nearest of the
-            // run is the block's. A run that leaves the tolerance and
-            // comes back (the path back to the same point) is not one: its
-            // start must stay. Where the tip stands and the axis turns, a
-            // pass of its own ends the run: the block is that pass's only
-            // where it gets no further on the one before.
+            // run is the block's. A run that goes away and comes back (the
+            // path back to a point it passed) is not one: its start stays
+            // within twice the tolerance, room for a corner just outside
+            // it. Where the tip stands and the axis turns, a pass of its
+            // own ends the run: the block is that pass's only where it
+            // gets no further on the one before.
             for (long j = k + 1; have(j) && at(j).feed; ++j) {
-                if (!(length(minus(tip, at(j).from_tip)) <= tolerance_))
+                if (!(length(minus(tip, at(j).from_tip)) <= 2 * tolerance_))
                     break;
                 const nearest_point d = nearest_on(at(j), tip, low);
                 if (!(d.distance <= tolerance_))
