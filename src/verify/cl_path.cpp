@@ -48,7 +48,7 @@ arc_frame frame_of(const path_point &p)
     const vec3 start = minus(p.from_tip, p.circle.centre), end = minus(p.tip, p.circle.centre);
     const vec3 across = minus(start, times(f.k, dot(start, f.k)));
     f.radius = length(across);
-    if (!(f.radius > 0) || !std::isfinite(f.radius))
+    if (!(f.radius > 0) || !(length(start) < FARTHEST_CENTRE))
         return f;
     f.u = times(across, 1 / f.radius), f.v = cross(f.k, f.u);
     const vec3 e = minus(end, times(f.k, dot(end, f.k)));

@@ -53,7 +53,10 @@ struct path_point {
 };
 
 // An arc's frame: centre in the plane of the start, radius, the start's
-// direction u, v a quarter turn on, its span in radians and its rise.
+// direction u, v a quarter turn on, its span in radians and its rise. Not
+// sound, and so taken as straight, with a centre FARTHEST_CENTRE or more
+// from its start (in either unit): beyond what the numbers can follow.
+inline constexpr double FARTHEST_CENTRE = 1e8;
 struct arc_frame {
     vec3 plane, k, u, v;
     double radius, span, rise;

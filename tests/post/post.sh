@@ -387,6 +387,13 @@ printf 'FEDRAT/MMPM,60\nGOTO/1,0,1,0,0,1\nGOTO/1,0,1,0,0.5,0.86902\nGOTO/1,0,1,0
 "$toolaxis" verify -m "$machines/fork-ca.toml" --tool-length 120 "$work/rock.cls" "$work/rock.nc" >"$work/out" 2>&1 ||
   fail "rocked: verify: $(grep -E 'verdict' "$work/out")"
 
+# An arc about a centre 1e32 away is a straight move, for post and verify
+# alike: no numbers follow such a circle.
+printf 'FEDRAT/MMPM,600\nRAPID\nGOTO/10,0,0,0,0,1\nCIRCLE/0,1e32,0,0,0,1,1e32\nGOTO/0,10,0\n' >"$work/far_centre.cls"
+"$toolaxis" post -m dmu-125pa -o "$work/far_centre.nc" "$work/far_centre.cls" >/dev/null 2>&1 &&
+  "$toolaxis" verify -m dmu-125pa "$work/far_centre.cls" "$work/far_centre.nc" >"$work/out" 2>&1 &&
+  [ "$(grep -c '^G[0-9]' "$work/far_centre.nc")" = 4 ] || fail "a centre 1e32 away: $(cat "$work/far_centre.nc" "$work/out")"
+
 # Bad input: nothing written, no file left, the reason named.
 printf 'RAPID\nGOTO/0,0,10,0,0,1\nFEDRAT/MMPM,100\nGOTO/0,0,0,0,-0.5,-0.8660254\n' >"$work/beyond.cls"
 "$toolaxis" post -m "$ac" -o "$work/beyond.nc" "$work/beyond.cls" >"$work/out" 2>"$work/err"
@@ -410,7 +417,7 @@ grep -q "faulty.cls:6: not a number: 'x'" "$work/err" || fail "unreadable: $(cat
 grep -q "nothing written: 2 CL records at fault" "$work/err" || fail "CL records at fault: $(cat "$work/err")"
 "$toolaxis" post -m "$ac" -o "$work/two.cls" "$work/two.cls" >"$work/out" 2>"$work/err"
 [ $? = 2 ] || fail "the output one of the inputs: status, wanted 2"
-leftover=$(find "$work" -name '*.nc' -newer "$work/jump.nc" -o -name '.toolaxis-*' | grep -v -e "/one.nc$" -e "/four.nc$" -e "/stays.nc$" -e "/rock.nc$" -e "/high.nc$")
+leftover=$(find "$work" -name '*.nc' -newer "$work/jump.nc" -o -name '.toolaxis-*' | grep -v -e "/one.nc$" -e "/four.nc$" -e "/stays.nc$" -e "/rock.nc$" -e "/high.nc$" -e "/far_centre.nc$")
 [ -z "$leftover" ] || fail "files left behind: $leftover"
 
 [ "$failures" = 0 ] && echo "all post cases pass" || { echo "$failures failing"; exit 1; }
