@@ -135,16 +135,17 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
             // run is the block's. A run that goes away and comes back (the
             // path back to a point it passed) is not one: its start stays
             // within twice the tolerance, room for a corner just outside
-            // it. Where the tip stands and the axis turns, a pass of its
-            // own ends the run: the block is that pass's only where it
-            // gets no further on the one before.
+            // it. Where the tip stands and the axis turns by more than the
+            // angle tolerance, a pass of its own ends the run: the block is
+            // that pass's only where it gets no further on the one before.
             for (long j = k + 1; have(j) && at(j).feed; ++j) {
                 if (!(length(minus(tip, at(j).from_tip)) <= 2 * tolerance_))
                     break;
                 const nearest_point d = nearest_on(at(j), tip, low);
                 if (!(d.distance <= tolerance_))
                     break;
-                const bool stands = !(length(minus(at(j).tip, at(j).from_tip)) > 0) && at(j).turned.angle > 0;
+                const bool stands = !(length(minus(at(j).tip, at(j).from_tip)) > 0) &&
+                                    at(j).turned.angle * 180 / PI > angle_tolerance_;
                 double there = d.at;
                 if (stands) {
                     if (!(match.at > position_) && axis_within_reach(at(j), d.at, axis, tip, low, there) &&

@@ -148,6 +148,8 @@ case_of "a small turn in place" 0 'GOTO/0,0,0,0,0,1\nGOTO/10,0,0\nGOTO/10,0,0,0,
   'G21\nG1 X0 Y0 Z0 A0 C0\nX10\nX10.0001 A0.0006\nX20\n'
 # A point repeated: one block reaches every move there.
 case_of "a point repeated" 0 'GOTO/0,10,0,0,0,1\nGOTO/0,10,0\nGOTO/0,10,0\n' 'G21\nG1 X0 Y10 Z0 A0 C0\n'
+case_of "a point repeated, its axis turned a hair" 0 'GOTO/0,10,0,0,0,1\nGOTO/0,10,0,0,0.0000001,1\nGOTO/0,10,0\n' \
+  'G21\nG1 X0 Y10 Z0 A0 C0\n'
 # A corner just outside the tolerance: the block at the short move after a
 # long one lies within it of the long move, and its own move is reached.
 case_of "a corner just outside the tolerance" 0 'GOTO/0,80,0,0,0,1\nGOTO/0,0,0\nGOTO/0.0099,0.003,0\nGOTO/5,0.003,0\n' \
