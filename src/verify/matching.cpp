@@ -190,7 +190,9 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
         for (long j = segment_; j <= (last_near > found ? last_near : found); ++j)
             if (at(j).feed && length(minus(tip, at(j).tip)) <= tolerance_)
                 at(j).reached = true;
-        if (match.at > position_)
+        // A later segment at the same place (a point repeated, a rapid
+        // move between) is further on too.
+        if (match.at > position_ || (match.at == position_ && found > segment_))
             position_ = match.at, segment_ = found;
         while (decided_ < segment_ && at(decided_).end < position_ - tolerance_)
             decide(decided_++);

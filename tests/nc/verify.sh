@@ -150,6 +150,10 @@ case_of "a small turn in place" 0 'GOTO/0,0,0,0,0,1\nGOTO/10,0,0\nGOTO/10,0,0,0,
 case_of "a point repeated" 0 'GOTO/0,10,0,0,0,1\nGOTO/0,10,0\nGOTO/0,10,0\n' 'G21\nG1 X0 Y10 Z0 A0 C0\n'
 case_of "a point repeated, its axis turned a hair" 0 'GOTO/0,10,0,0,0,1\nGOTO/0,10,0,0,0.0000001,1\nGOTO/0,10,0\n' \
   'G21\nG1 X0 Y10 Z0 A0 C0\n'
+# Back to a point after a rapid move and a repeated point: the block there
+# is the later visit's.
+case_of "back to a point after a rapid move" 0 'GOTO/1,2,0.5,0,0,1\nGOTO/1,2,0.5\nRAPID\nGOTO/0,0,10\nGOTO/0,0,10\nGOTO/1,2,0.5\n' \
+  'G21\nG1 X1 Y2 Z0.5 A0 C0\nG0 X0 Y0 Z10\nG1 X0 Y0 Z10\nG1 X1 Y2 Z0.5\n'
 # A corner just outside the tolerance: the block at the short move after a
 # long one lies within it of the long move, and its own move is reached.
 case_of "a corner just outside the tolerance" 0 'GOTO/0,80,0,0,0,1\nGOTO/0,0,0\nGOTO/0.0099,0.003,0\nGOTO/5,0.003,0\n' \
