@@ -138,14 +138,20 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
             // it. Where the tip stands and the axis turns by more than the
             // angle tolerance, a pass of its own ends the run: the block is
             // that pass's only where it gets no further on the one before.
-            for (long j = k + 1; have(j) && at(j).feed; ++j) {
+            for (long j = k + 1; have(j); ++j) {
+                if (!at(j).feed) {
+                    // A rapid move that goes nowhere leaves nothing.
+                    if (!(length(minus(at(j).tip, at(j).from_tip)) > 0) && at(j).turned.angle == 0)
+                        continue;
+                    break;
+                }
                 if (!(length(minus(tip, at(j).from_tip)) <= 2 * tolerance_))
                     break;
                 const nearest_point d = nearest_on(at(j), tip, low);
                 if (!(d.distance <= tolerance_))
                     break;
-                const bool stands = !(length(minus(at(j).tip, at(j).from_tip)) > 0) &&
-                                    at(j).turned.angle * 180 / PI > angle_tolerance_;
+                const bool stands =
+                    !(length(minus(at(j).tip, at(j).from_tip)) > 0) && at(j).turned.angle * 180 / PI > angle_tolerance_;
                 double there = d.at;
                 if (stands) {
                     if (!(match.at > position_) && axis_within_reach(at(j), d.at, axis, tip, low, there) &&

@@ -154,6 +154,10 @@ case_of "a point repeated, its axis turned a hair" 0 'GOTO/0,10,0,0,0,1\nGOTO/0,
 # is the later visit's.
 case_of "back to a point after a rapid move" 0 'GOTO/1,2,0.5,0,0,1\nGOTO/1,2,0.5\nRAPID\nGOTO/0,0,10\nGOTO/0,0,10\nGOTO/1,2,0.5\n' \
   'G21\nG1 X1 Y2 Z0.5 A0 C0\nG0 X0 Y0 Z10\nG1 X0 Y0 Z10\nG1 X1 Y2 Z0.5\n'
+# A rapid move that goes nowhere between a point and its repeats: one block
+# reaches them all.
+case_of "a rapid move that goes nowhere" 0 'GOTO/1,2,0.5,0,0,1\nRAPID\nGOTO/1,2,0.5\nGOTO/1,2,0.5\nGOTO/5,2,0.5\n' \
+  'G21\nG1 X1 Y2 Z0.5 A0 C0\nX5\n'
 # A corner just outside the tolerance: the block at the short move after a
 # long one lies within it of the long move, and its own move is reached.
 case_of "a corner just outside the tolerance" 0 'GOTO/0,80,0,0,0,1\nGOTO/0,0,0\nGOTO/0.0099,0.003,0\nGOTO/5,0.003,0\n' \
