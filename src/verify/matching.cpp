@@ -148,7 +148,8 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
                 if (!(length(minus(tip, at(j).from_tip)) <= 2 * tolerance_))
                     break;
                 const nearest_point d = nearest_on(at(j), tip, low);
-                if (!(d.distance <= tolerance_))
+                // Nor an arc's far part, a whole circle's end where it began.
+                if (!(d.distance <= tolerance_) || (at(j).arc && d.at - at(j).start > 2 * tolerance_))
                     break;
                 const bool stands =
                     !(length(minus(at(j).tip, at(j).from_tip)) > 0) && at(j).turned.angle * 180 / PI > angle_tolerance_;

@@ -158,6 +158,10 @@ case_of "back to a point after a rapid move" 0 'GOTO/1,2,0.5,0,0,1\nGOTO/1,2,0.5
 # reaches them all.
 case_of "a rapid move that goes nowhere" 0 'GOTO/1,2,0.5,0,0,1\nRAPID\nGOTO/1,2,0.5\nGOTO/1,2,0.5\nGOTO/5,2,0.5\n' \
   'G21\nG1 X1 Y2 Z0.5 A0 C0\nX5\n'
+# A whole circle from the point before, its first block a hair short of
+# the start: the block is the circle's start, not its end.
+case_of "a whole circle's start" 0 'GOTO/10,0,0,0,0,1\nCIRCLE/0,0,0,0,0,1,10\nGOTO/10,0,0\n' \
+  'G21\nG1 X10 Y-0.0003 Z0 A0 C0\nX0 Y10\nX-10 Y0\nX0 Y-10\nX10 Y0\n'
 # A corner just outside the tolerance: the block at the short move after a
 # long one lies within it of the long move, and its own move is reached.
 case_of "a corner just outside the tolerance" 0 'GOTO/0,80,0,0,0,1\nGOTO/0,0,0\nGOTO/0.0099,0.003,0\nGOTO/5,0.003,0\n' \
