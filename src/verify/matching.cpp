@@ -4,11 +4,6 @@
 
 namespace {
 
-// What a point of a segment is: how far from the tip, and where along.
-struct nearest_point {
-    double distance, at;
-};
-
 // The point of an arc nearest q from `least` of its span on; false when
 // the arc is not a sound one, which is taken as straight.
 bool nearest_on_arc(const path_point &p, const vec3 &q, double least, nearest_point &best)
@@ -130,40 +125,7 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
         double best = c.at;
         if (axis_within_reach(p, c.at, axis, tip, low, best)) {
             found = k, match = {c.distance, best};
-            // Where the path runs on within the tolerance (a sharp turn
-            // back, a point just past a long move), the nearest of the
-            // run is the block's. A run that goes away and comes back (the
-            // path back to a point it passed) is not one: its start stays
-            // within twice the tolerance, room for a corner just outside
-            // it. Where the tip stands and the axis turns by more than the
-            // angle tolerance, a pass of its own ends the run: the block is
-            // that pass's only where it gets no further on the one before.
-            for (long j = k + 1; have(j); ++j) {
-                if (!at(j).feed) {
-                    // A rapid move that goes nowhere leaves nothing.
-                    if (!(length(minus(at(j).tip, at(j).from_tip)) > 0) && at(j).turned.angle == 0)
-                        continue;
-                    break;
-                }
-                if (!(length(minus(tip, at(j).from_tip)) <= 2 * tolerance_))
-                    break;
-                const nearest_point d = nearest_on(at(j), tip, low);
-                // Nor an arc's far part, a whole circle's end where it began.
-                if (!(d.distance <= tolerance_) || (at(j).arc && d.at - at(j).start > 2 * tolerance_))
-                    break;
-                const bool stands =
-                    !(length(minus(at(j).tip, at(j).from_tip)) > 0) && at(j).turned.angle * 180 / PI > angle_tolerance_;
-                double there = d.at;
-                if (stands) {
-                    if (!(match.at > position_) && axis_within_reach(at(j), d.at, axis, tip, low, there) &&
-                        there > position_)
-                        found = j, match = {d.distance, there}, last_near = j;
-                    break;
-                }
-                if (d.distance < match.distance && axis_within_reach(at(j), d.at, axis, tip, low, there))
-                    found = j, match = {d.distance, there};
-                last_near = j;
-            }
+            run_on(k, tip, axis, low, found, match, last_near);
             break;
         }
         if (first_near < 0)
@@ -188,6 +150,7 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
             double best = c.at;
             if (c.distance <= tolerance_ && axis_within_reach(p, c.at, axis, tip, low, best) && best > position_) {
                 found = k, match = {c.distance, best}, last_near = -1;
+                run_on(k, tip, axis, low, found, match, last_near);
                 break;
             }
         }
@@ -243,6 +206,44 @@ bool follower::axis_within(const path_point &p, double at, const vec3 &axis) con
         plainly_within(axis, p.axis, tangent_square_))
         return true;
     return turned_within(axis, axis_at(p, at), angle_tolerance_, tangent_square_);
+}
+
+void follower::run_on(long k, const vec3 &tip, const vec3 &axis, double low, long &found, nearest_point &match,
+                      long &last_near)
+{
+    // Where the path runs on within the tolerance (a sharp turn
+    // back, a point just past a long move), the nearest of the
+    // run is the block's. A run that goes away and comes back (the
+    // path back to a point it passed) is not one: its start stays
+    // within twice the tolerance, room for a corner just outside
+    // it. Where the tip stands and the axis turns by more than the
+    // angle tolerance, a pass of its own ends the run: the block is
+    // that pass's only where it gets no further on the one before.
+    for (long j = k + 1; have(j); ++j) {
+        if (!at(j).feed) {
+            // A rapid move that goes nowhere leaves nothing.
+            if (!(length(minus(at(j).tip, at(j).from_tip)) > 0) && at(j).turned.angle == 0)
+                continue;
+            break;
+        }
+        if (!(length(minus(tip, at(j).from_tip)) <= 2 * tolerance_))
+            break;
+        const nearest_point d = nearest_on(at(j), tip, low);
+        // Nor an arc's far part, a whole circle's end where it began.
+        if (!(d.distance <= tolerance_) || (at(j).arc && d.at - at(j).start > 2 * tolerance_))
+            break;
+        const bool stands =
+            !(length(minus(at(j).tip, at(j).from_tip)) > 0) && at(j).turned.angle * 180 / PI > angle_tolerance_;
+        double there = d.at;
+        if (stands) {
+            if (!(match.at > position_) && axis_within_reach(at(j), d.at, axis, tip, low, there) && there > position_)
+                found = j, match = {d.distance, there}, last_near = j;
+            break;
+        }
+        if (d.distance < match.distance && axis_within_reach(at(j), d.at, axis, tip, low, there))
+            found = j, match = {d.distance, there};
+        last_near = j;
+    }
 }
 
 bool follower::axis_within_reach(const path_point &p, double at, const vec3 &axis, const vec3 &tip, double low,

@@ -23,6 +23,11 @@ struct fault_example {
     double distance, angle;
 };
 
+// What a point of a segment is: how far from the tip, and where along.
+struct nearest_point {
+    double distance, at;
+};
+
 // Feed blocks matched to the path in order, moves marked as reached; on
 // lines of its own, as it changes with every block.
 class alignas(64) follower {
@@ -54,6 +59,10 @@ private:
     // tolerance of the block's, from `low` along the path on (all of it
     // where the tip stands and the axis turns): a short move that turns
     // far slides its axis a long way for a rounding of the tip.
+    // From segment k, where the block matches: the run of segments after
+    // it that stay within the tolerance, the nearest of them the block's.
+    void run_on(long k, const vec3 &tip, const vec3 &axis, double low, long &found, nearest_point &match,
+                long &last_near);
     // best: where along the path the block is then taken to be.
     bool axis_within_reach(const path_point &p, double at, const vec3 &axis, const vec3 &tip, double low,
                            double &best) const;

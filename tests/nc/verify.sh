@@ -142,6 +142,7 @@ case_of "a whole circle's end" 0 "GOTO/10,0,0,0,0,1\nCIRCLE/0,0,0,0,0,1,10\nGOTO
 twice='RAPID\nGOTO/0,0,0,0,0,1\nGOTO/10,0,0\nRAPID\nGOTO/0,0,0\nGOTO/10,0,0\n'
 case_of "a pass cut twice" 0 "$twice" 'G21\nG0 X0 Y0 Z0 A0 C0\nG1 X10\nG0 X0\nG1 X10\n'
 case_of "a pass cut once of two" 1 "$twice" 'G21\nG0 X0 Y0 Z0 A0 C0\nG1 X10\n'
+case_of "a pass cut twice, its end repeated" 0 "${twice}GOTO/10,0,0\n" 'G21\nG0 X0 Y0 Z0 A0 C0\nG1 X10\nG0 X0\nG1 X10\n'
 # A turn in place of a thousandth of a degree after a move, its block
 # written with the angle rounded: the block reaches the turn's move.
 case_of "a small turn in place" 0 'GOTO/0,0,0,0,0,1\nGOTO/10,0,0\nGOTO/10,0,0,0,-0.0000174533,1\nGOTO/20,0,0\n' \
