@@ -31,6 +31,13 @@ inline double length(const vec3 &v)
     return std::sqrt(dot(v, v));
 }
 
+// Of unit length; a zero vector stays as it is.
+inline vec3 unit_of(const vec3 &v)
+{
+    const double size = length(v);
+    return size > 0 ? times(v, 1 / size) : v;
+}
+
 // The sine and cosine of degrees, as a pose turns by them: quarter turns
 // exact, as the kinematics' own, and within an ulp or two of the library's
 // elsewhere.

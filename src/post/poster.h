@@ -23,12 +23,6 @@ struct settings {
 };
 settings settle_post(const post_options &o, bool cl_inch);
 
-inline vec3 unit_of(const vec3 &v)
-{
-    const double size = length(v);
-    return size > 0 ? times(v, 1 / size) : v;
-}
-
 // Whether two axes turning at once by at most `swing` degrees may take the
 // tool axis off the great circle by half the angle tolerance.
 bool axis_may_leave(double swing, double angle_tolerance);

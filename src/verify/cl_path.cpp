@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::size_t RAW_RECORDS = 4096;
 
-vec3 unit(const vec3 &v)
-{
-    const double n = length(v);
-    return n > 0 ? times(v, 1 / n) : v;
-}
-
 // The length of a segment: straight, or on the arc about circle.
 double span(const vec3 &from, const vec3 &to, const arc_record *circle)
 {
@@ -259,7 +253,7 @@ void cl_source::batch::make_moves()
                 const vec3 a = {n[3], n[4], n[5]};
                 if ((r.zero_axis = !(length(a) > 0)))
                     continue;
-                axis = unit(a), known = true;
+                axis = unit_of(a), known = true;
             }
             move m = {{n[0], n[1], n[2]}, axis, r.line, 0, !rapid, false};
             if (!moves.empty()) {

@@ -395,26 +395,32 @@ printf 'FEDRAT/MMPM,600\nRAPID\nGOTO/10,0,0,0,0,1\nCIRCLE/0,1e32,0,0,0,1,1e32\nG
   [ "$(grep -c '^G[0-9]' "$work/far_centre.nc")" = 4 ] || fail "a centre 1e32 away: $(cat "$work/far_centre.nc" "$work/out")"
 
 # Bad input: nothing written, no file left, the reason named.
-printf 'RAPID\nGOTO/0,0,10,0,0,1\nFEDRAT/MMPM,100\nGOTO/0,0,0,0,-0.5,-0.8660254\n' >"$work/beyond.cls"
-"$toolaxis" post -m "$ac" -o "$work/beyond.nc" "$work/beyond.cls" >"$work/out" 2>"$work/err"
-[ $? = 1 ] || fail "beyond the travel: status, wanted 1"
-grep -q "beyond.cls:4: no pose reaches the move within the travel" "$work/err" || fail "beyond the travel: $(cat "$work/err")"
-# Beyond the slides: Y ends at 250, and no pose takes the tip at Y 300 there.
-printf 'RAPID\nGOTO/0,0,10,0,0,1\nFEDRAT/MMPM,100\nGOTO/0,300,10\n' >"$work/far.cls"
-"$toolaxis" post -m "$ac" -o "$work/far.nc" "$work/far.cls" >"$work/out" 2>"$work/err"
-[ $? = 1 ] || fail "beyond the slides: status, wanted 1"
-grep -q "far.cls:4: the slides leave their travel" "$work/err" || fail "beyond the slides: $(cat "$work/err")"
-printf 'FEDRAT/MMPR,0.1\nGOTO/0,0,10,0,0,1\n' >"$work/per_rev.cls"
-"$toolaxis" post -m "$ac" -o "$work/per_rev.nc" "$work/per_rev.cls" >"$work/out" 2>"$work/err"
-[ $? = 2 ] || fail "per revolution without a speed: status, wanted 2"
-grep -q "per_rev.cls:1: a feed per revolution with no spindle speed in force" "$work/err" || fail "per revolution: $(cat "$work/err")"
+# refused NAME STATUS CL MESSAGE...: CL as a printf format, each MESSAGE a
+# line's text after the file's name.
+refused() {
+  local name=$1 status=$2 message
+  # shellcheck disable=SC2059
+  printf "$3" >"$work/refused.cls"
+  shift 3
+  "$toolaxis" post -m "$ac" -o "$work/refused.nc" "$work/refused.cls" >"$work/out" 2>"$work/err"
+  local got=$?
+  [ "$got" = "$status" ] || fail "$name: status $got, wanted $status"
+  for message in "$@"; do
+    grep -q -F -- "$message" "$work/err" || fail "$name: no '$message' in $(cat "$work/err")"
+  done
+}
+refused "beyond the travel" 1 'RAPID\nGOTO/0,0,10,0,0,1\nFEDRAT/MMPM,100\nGOTO/0,0,0,0,-0.5,-0.8660254\n' \
+  "refused.cls:4: no pose reaches the move within the travel"
+# Y ends at 250, and no pose takes the tip to Y 300 there.
+refused "beyond the slides" 1 'RAPID\nGOTO/0,0,10,0,0,1\nFEDRAT/MMPM,100\nGOTO/0,300,10\n' \
+  "refused.cls:4: the slides leave their travel"
+refused "per revolution without a speed" 2 'FEDRAT/MMPR,0.1\nGOTO/0,0,10,0,0,1\n' \
+  "refused.cls:1: a feed per revolution with no spindle speed in force"
 # A record that cannot be read, an arc whose end is not on its circle.
-printf 'FEDRAT/MMPM,600\nRAPID\nGOTO/0,0,-10,0,0,1\nCIRCLE/0,0,0,1,0,0,10\nGOTO/0,10,1\nGOTO/1,x,10\n' >"$work/faulty.cls"
-"$toolaxis" post -m "$ac" -o "$work/faulty.nc" "$work/faulty.cls" >"$work/out" 2>"$work/err"
-[ $? = 2 ] || fail "CL records at fault: status, wanted 2"
-grep -q "faulty.cls:5: the arc's end lies 0.04988 off its circle" "$work/err" || fail "off its circle: $(cat "$work/err")"
-grep -q "faulty.cls:6: not a number: 'x'" "$work/err" || fail "unreadable: $(cat "$work/err")"
-grep -q "nothing written: 2 CL records at fault" "$work/err" || fail "CL records at fault: $(cat "$work/err")"
+refused "CL records at fault" 2 \
+  'FEDRAT/MMPM,600\nRAPID\nGOTO/0,0,-10,0,0,1\nCIRCLE/0,0,0,1,0,0,10\nGOTO/0,10,1\nGOTO/1,x,10\n' \
+  "refused.cls:5: the arc's end lies 0.04988 off its circle" "refused.cls:6: not a number: 'x'" \
+  "nothing written: 2 CL records at fault"
 "$toolaxis" post -m "$ac" -o "$work/two.cls" "$work/two.cls" >"$work/out" 2>"$work/err"
 [ $? = 2 ] || fail "the output one of the inputs: status, wanted 2"
 leftover=$(find "$work" -name '*.nc' -newer "$work/jump.nc" -o -name '.toolaxis-*' | grep -v -e "/one.nc$" -e "/four.nc$" -e "/stays.nc$" -e "/rock.nc$" -e "/high.nc$" -e "/far_centre.nc$")
