@@ -3,6 +3,7 @@
 #include "base/platform.h"
 #include "cli/command.h"
 #include "path/check.h"
+#include "path/timing.h"
 
 CLI::App *add_check_command(CLI::App &app, check_command &k)
 {
@@ -55,7 +56,8 @@ int run_check_command(const check_command &k)
                           is_terminal(stderr),
                           k.plan};
     options.positions = s.target.geometry.given || c.sub->count("--tool-length") > 0 || s.origin_given ||
-                        !k.units.empty() || !std::isnan(k.tolerance) || k.tcp || !k.linearize_path.empty();
+                        !k.units.empty() || !std::isnan(k.tolerance) || k.tcp || !k.linearize_path.empty() ||
+                        gives_speeds(s.target); // the time wants the slides
     options.tool_length = c.tool_length;
     options.origin_given = s.origin_given != nullptr, options.origin = s.origin;
     options.units = k.units.empty() ? UNITS_FROM_FILE : k.units == "inch" ? UNITS_INCH : UNITS_MM;

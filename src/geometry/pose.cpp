@@ -130,6 +130,7 @@ placement placement_of(const machine_record &m, bool inch, double tool_length, c
     for (int a = 0; a < 3; ++a) {
         p.linear[a] = g.linear[a];
         p.linear[a].lower *= scale, p.linear[a].upper *= scale;
+        p.speed[a] = g.speed[a] * scale;
     }
     return p;
 }

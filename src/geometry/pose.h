@@ -50,6 +50,7 @@ struct placement {
     double tool_length;
     linear_travel linear[3];
     double pivots_apart; // how far the two axes' points lie apart
+    double speed[3];     // X, Y, Z per minute at most; 0: not given
 };
 // inch: the unit worked in; origin: given instead of the machine's, or null.
 placement placement_of(const machine_record &m, bool inch, double tool_length, const vec3 *origin);

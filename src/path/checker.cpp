@@ -50,7 +50,7 @@ void checker::summary(std::FILE *out, const std::vector<const char *> &files, co
             std::fprintf(out, "\n");
         }
     if (tips_)
-        tips_->problem_lines(out, files);
+        tips_->problem_lines(out, files), tips_->time_lines(out, files);
     if (copy_)
         std::fprintf(out, "linearize  %ld record%s inserted into %s\n", copy_->inserted(),
                      copy_->inserted() == 1 ? "" : "s", options_.linearize_path);
@@ -101,7 +101,7 @@ void checker::take(const record_batch &b, progress_line &progress, long long don
     rows_ = rows;
     if ((taken_ = taken))
         taken->file = file_index_, taken->before_known = tip_known_, taken->before_tip = tip_before_,
-        taken->before_angles = angles_before_;
+        taken->before_angles = angles_before_, taken->feed = feed_in_force_;
     std::size_t text = 0;
     whole_batch_ = nullptr; // deviations ahead run within a batch
     survey_moves_ = b.moves.get(), survey_at_ = 0;
@@ -129,6 +129,11 @@ void checker::take(const record_batch &b, progress_line &progress, long long don
                                           e.numbers[6]};
             break;
         case OTHER_RECORD: complain(e.line, e.count ? "record cut short" : "line too long, skipped"); break;
+        case FEED_RECORD:
+            feed_in_force_.take(e.count, e.numbers), feed_changed_ = true;
+            if (tips_)
+                tips_->feed(feed_in_force_.per_minute(), FEED_ALONG_TIP);
+            break;
         case NC_BLOCK:
             block(e.line, e.from, e.count, e.numbers, e.count < 0 ? b.texts[text++].c_str() : nullptr);
             break;
@@ -153,6 +158,8 @@ inline void checker::move(long line, bool from, int count, const double *numbers
         return;
     }
     const std::size_t at = survey_at_++; // in the survey's moves
+    if (feed_changed_)                   // for the plan's following, on the move it comes before
+        survey_moves_->feeds.push_back({at, feed_in_force_.per_minute()}), feed_changed_ = false;
     const bool filled = survey_moves_->filled;
     candidates_ahead_ = filled && at >= survey_moves_->leading;
     decide(line, rapid, fault, numbers, place_ ? &tip : nullptr, arc);
@@ -229,6 +236,12 @@ void checker::block(long line, bool rapid, int flags, const double *axes, const 
     const double numbers[3] = {tip.i, tip.j, tip.k};
     straight_ = !(flags & NC_ARC) && !tcp;
     written_ = tcp ? nullptr : &xyz;
+    if (tips_)
+        tips_->feed(axes[8],
+                    flags & NC_INVERSE_TIME ? FEED_AS_MINUTES
+                    : tcp                   ? FEED_ALONG_TIP
+                                            : FEED_ALONG_SLIDES,
+                    true);
     angles_written_ = !chosen;
     judge(line, rapid, nullptr, numbers, {}, &tip, nullptr);
     straight_ = true, written_ = nullptr, angles_written_ = false;
@@ -243,8 +256,11 @@ void checker::follow(const move_batch &b, std::size_t n, int file, const char *f
         ++arc_at_;
     const arc_record *arc = arc_at_ < b.arcs.size() && b.arcs[arc_at_].first == n ? &b.arcs[arc_at_].second : nullptr;
     const vec3 *tip = b.tips.empty() ? nullptr : &b.tips[n];
+    for (; feed_at_ < b.feeds.size() && b.feeds[feed_at_].first <= n; ++feed_at_)
+        if (tips_)
+            tips_->feed(b.feeds[feed_at_].second, FEED_ALONG_TIP);
     if (n + 1 == b.size())
-        arc_at_ = 0; // the next batch's
+        arc_at_ = feed_at_ = 0; // the next batch's
     following_ = &b, following_at_ = n;
     chosen_whole_ = nullptr, chosen_over_ = nullptr, deviation_ahead_ = nullptr;
     if (fault) {

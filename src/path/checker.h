@@ -199,6 +199,9 @@ private:
     bool arc_next_ = false; // the next move is an arc about arc_
     arc_record arc_ = {};
     std::size_t arc_at_ = 0; // in a followed batch's arcs
+    cl_feed feed_in_force_;
+    bool feed_changed_ = false; // since the survey's last move
+    std::size_t feed_at_ = 0;   // in a followed batch's feeds
     const char *name_ = "";
     error_list errors_; // of the file read
     int file_index_ = 0;

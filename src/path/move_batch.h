@@ -57,6 +57,7 @@ struct move_batch {
     };
     std::vector<placed_pose> placed;
     std::vector<std::pair<std::size_t, arc_record>> arcs; // the moves that are arcs
+    std::vector<std::pair<std::size_t, double>> feeds;    // from these moves on, the feed per minute
     // Handed on to be followed: in_plan, its moves are in the plan already,
     // and the candidates chosen since the batch before are these, with
     // what the free angle of leading poles becomes.
@@ -165,7 +166,7 @@ struct move_batch {
     {
         filled = false, leading = 0, line_base = 0;
         axes.clear(), lines.clear(), flags.clear(), files.clear(), faults.clear(), answers.clear(), poses.clear();
-        tips.clear(), placed.clear(), arcs.clear();
+        tips.clear(), placed.clear(), arcs.clear(), feeds.clear();
         in_plan = false, chosen.clear(), start_free = NAN;
     }
     void drop_answers()

@@ -1,5 +1,6 @@
 #include "path/positions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/rows.h"
@@ -12,6 +13,29 @@ constexpr double PI = 3.14159265358979323846;
 double coordinate(const vec3 &v, int a)
 {
     return a == 0 ? v.i : a == 1 ? v.j : v.k;
+}
+
+// The length of the arc about `arc` from one tip to the other, a helix's
+// rise along its axis with it.
+double arc_length(const vec3 &from, const vec3 &to, const arc_record &arc)
+{
+    const double size = std::sqrt(dot(arc.axis, arc.axis));
+    if (!(size > 0))
+        return length(minus(to, from));
+    const vec3 k = times(arc.axis, 1 / size);
+    const vec3 start = minus(from, arc.centre), end = minus(to, arc.centre);
+    const vec3 u_full = minus(start, times(k, dot(start, k)));
+    const double radius = std::sqrt(dot(u_full, u_full));
+    if (!(radius > 0))
+        return length(minus(to, from));
+    const vec3 u = times(u_full, 1 / radius), v = cross(k, u);
+    const vec3 e = minus(end, times(k, dot(end, k)));
+    double span = std::atan2(dot(e, v), dot(e, u));
+    if (span <= 0)
+        span += 2 * PI;
+    span += 2 * PI * arc.turns;
+    const double rise = dot(end, k) - dot(start, k);
+    return std::sqrt(radius * span * radius * span + rise * rise);
 }
 
 } // namespace
@@ -120,9 +144,35 @@ tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const 
             ++beyond_;
         }
     }
+    if (timed_ && has_before_)
+        time_move(file, line, rapid, pose, arc);
     has_before_ = true;
     before_ = pose;
     return r;
+}
+
+void tip_follow::time_move(int file, long line, bool rapid, const whole_pose &to, const arc_record *arc)
+{
+    if (!rapid && !(feed_ > 0)) {
+        time_.add_untimed(file, line);
+        return;
+    }
+    double along = 1; // G93: the block's minutes are 1 / F
+    if (basis_ == FEED_ALONG_TIP) {
+        along = arc ? arc_length(before_.tip, to.tip, *arc) : length(minus(to.tip, before_.tip));
+    } else if (basis_ == FEED_ALONG_SLIDES) {
+        along = length(minus(to.position, before_.position));
+        if (!(along > 0))
+            along = std::max(std::fabs(to.angles.first - before_.angles.first),
+                             std::fabs(to.angles.second - before_.angles.second));
+    }
+    time_.add(time_of(speeds_, before_, to, rapid, along, feed_, slack_), rapid, file, line);
+}
+
+void tip_follow::time_lines(std::FILE *out, const std::vector<const char *> &files) const
+{
+    if (timed_)
+        time_.report(out, speeds_, m_.axes[0].letter.c_str(), m_.axes[1].letter.c_str(), &files);
 }
 
 void tip_follow::merge(const tip_follow &later)
@@ -141,6 +191,7 @@ void tip_follow::merge(const tip_follow &later)
     measured_ += later.measured_;
     if (later.largest_ > largest_)
         largest_ = later.largest_, largest_file_ = later.largest_file_, largest_line_ = later.largest_line_;
+    time_.merge(later.time_);
     has_before_ = later.has_before_, before_ = later.before_;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/pose.h"
+#include "path/timing.h"
 
 // An arc about a centre and axis, counter-clockwise about the axis.
 struct arc_record {
@@ -16,10 +17,15 @@ struct arc_record {
     double turns; // whole, before the arc's end: a helix's TIMES
 };
 
+// How a block's feed reads: along the tip's path (a CL file, a program
+// under TCPM); along the slides, a turn alone in degrees per minute (a
+// program without TCPM); or as the block's 1 / minutes (G93).
+enum feed_basis { FEED_ALONG_TIP, FEED_ALONG_SLIDES, FEED_AS_MINUTES };
+
 class tip_follow {
 public:
     tip_follow(const machine_record &m, const placement &p, double tolerance, bool tcp)
-        : m_(m), p_(p), tolerance_(tolerance), tcp_(tcp)
+        : m_(m), p_(p), tolerance_(tolerance), tcp_(tcp), speeds_(speeds_of(m, p)), timed_(gives_speeds(m))
     {
     }
 
@@ -38,6 +44,14 @@ public:
     move_result move(int file, long line, bool rapid, const vec3 &tip, angle_pair angles, const arc_record *arc,
                      bool straight = true, const vec3 *position = nullptr, const whole_pose *known = nullptr,
                      const double *known_deviation = nullptr, const vec3 *known_over = nullptr);
+    // The feed of the moves taken next, per minute in the unit worked (NaN:
+    // none known); the moves are timed where the machine gives speeds.
+    // written: the moves are a program's, its numbers rounded, so that an
+    // axis is held back only beyond a thousandth over its speed.
+    void feed(double value, feed_basis basis, bool written = false)
+    {
+        feed_ = value, basis_ = basis, slack_ = written ? 1e-3 : 1e-9;
+    }
     // A move without a pose: the next one has none before it.
     void lost() { has_before_ = false; }
     // Taken up after the pose before, as a batch's tally of its moves.
@@ -55,12 +69,15 @@ public:
     // tool line; the moves outside and those that deviate.
     void used_lines(std::FILE *out) const;
     void problem_lines(std::FILE *out, const std::vector<const char *> &files) const;
+    // The time lines, where the machine gives speeds.
+    void time_lines(std::FILE *out, const std::vector<const char *> &files) const;
     double tolerance() const { return tolerance_; }
 
 private:
     void use(const vec3 &position, double (&over)[3]); // tallied, over raised to its excess
     void tally(const vec3 &position);
     void arc_extremes(const vec3 &from, const vec3 &to, const arc_record &arc, angle_pair angles, double (&over)[3]);
+    void time_move(int file, long line, bool rapid, const whole_pose &to, const arc_record *arc);
 
     static constexpr int SHOWN = 3, SHOWN_DEVIATIONS = 10;
     struct outside_example {
@@ -89,4 +106,10 @@ private:
     int largest_file_ = 0;
     long largest_line_ = 0;
     deviation_example beyond_shown_[SHOWN_DEVIATIONS] = {};
+    const axis_speeds speeds_;
+    const bool timed_;
+    double feed_ = NAN;
+    feed_basis basis_ = FEED_ALONG_TIP;
+    double slack_ = 1e-9;
+    program_time time_;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/claim.h"
+#include "programs/cl_words.h"
 
 int read_move(const cl_record &r, double *numbers, row_fault &fault)
 {
@@ -19,6 +20,16 @@ int read_move(const cl_record &r, double *numbers, row_fault &fault)
         return -1;
     }
     return count;
+}
+
+void cl_feed::take(int count, const double *numbers)
+{
+    if (count == 0) {
+        feed = std::isnan(numbers[0]) ? feed : numbers[0];
+        per_revolution = numbers[1] < 0 ? per_revolution : numbers[1] > 0;
+    } else {
+        rpm = numbers[0] != 0 || numbers[1] != 0 ? rpm : numbers[2]; // OFF, ON: the speed in force kept
+    }
 }
 
 void record_batch::add(const cl_record &r)
@@ -51,10 +62,22 @@ void record_batch::add(const cl_record &r)
         break;
     }
     case OPERATION_END:
-    case NC_BLOCK: return; // not a record of a CL file
+    case NC_BLOCK:
+    case FEED_RECORD: return; // not a record as read
     case OTHER_RECORD:
-        if (!r.cut_short)
-            return;
+        if (!r.cut_short) {
+            if (!circles || !(same_word(r.major, "FEDRAT") || same_word(r.major, "SPINDL")))
+                return;
+            e.kind = FEED_RECORD, e.count = same_word(r.major, "SPINDL");
+            if (e.count == 0) {
+                const cl_fedrat f = read_fedrat(r.arguments);
+                e.numbers[0] = f.value, e.numbers[1] = f.per_revolution;
+            } else {
+                const cl_spindl s = read_spindl(r.arguments);
+                e.numbers[0] = s.off, e.numbers[1] = s.on, e.numbers[2] = s.rpm;
+            }
+            break;
+        }
         e.count = !r.major.empty();
         break;
     }
@@ -68,11 +91,12 @@ void record_batch::add(const nc_block &b)
     e.line = b.line, e.kind = NC_BLOCK, e.from = b.rapid;
     if (b.motion) {
         e.count = (b.tcp ? NC_TCP : 0) | (b.arc ? NC_ARC : 0) | (b.has_axis ? NC_AXIS : 0) |
-                  (b.angles_written ? NC_ANGLES : 0);
+                  (b.angles_written ? NC_ANGLES : 0) | (b.inverse_time ? NC_INVERSE_TIME : 0);
         for (int a = 0; a < 5; ++a)
             e.numbers[a] = b.axes[a];
         for (int a = 0; a < 3; ++a)
             e.numbers[5 + a] = b.axis[a];
+        e.numbers[8] = b.feed;
     } else {
         e.count = -1;
         texts.emplace_back(b.fault);
@@ -84,7 +108,9 @@ void record_batch::add(const nc_block &b)
 void record_batch::add_raw(const cl_record &r)
 {
     // What add() keeps nothing of is not kept.
-    if ((r.kind == OTHER_RECORD && !r.cut_short) || r.kind == OPERATION_END || (r.kind == CIRCLE_RECORD && !circles))
+    if ((r.kind == OTHER_RECORD && !r.cut_short &&
+         !(circles && (same_word(r.major, "FEDRAT") || same_word(r.major, "SPINDL")))) ||
+        r.kind == OPERATION_END || (r.kind == CIRCLE_RECORD && !circles))
         return;
     raw.add(r);
 }
@@ -214,9 +240,13 @@ void record_batch::follow_taken(const machine_record &m, const placement &p, dou
     tip_follow &t = *taken.tally;
     if (taken.before_known)
         t.resume(pose_for(m, p, taken.before_tip, taken.before_angles));
+    cl_feed feed = taken.feed;
+    t.feed(feed.per_minute(), FEED_ALONG_TIP);
     std::size_t move = 0, own = 0, arc = 0;
     for (std::size_t n = 0; n < entries.size(); ++n) {
         const entry &e = entries[n];
+        if (e.kind == FEED_RECORD)
+            feed.take(e.count, e.numbers), t.feed(feed.per_minute(), FEED_ALONG_TIP);
         if (e.kind != MOTION_RECORD)
             continue;
         const std::uint8_t code = taken.codes[move++];

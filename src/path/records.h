@@ -13,11 +13,28 @@
 #include "programs/cl_reader.h"
 #include "programs/nc_reader.h"
 
-// NC_AXIS: the block gives its tool axis (numbers 5 to 7); NC_ANGLES: and its angles.
-enum { NC_TCP = 1, NC_ARC = 2, NC_AXIS = 4, NC_ANGLES = 8 };
+// NC_AXIS: the block gives its tool axis (numbers 5 to 7); NC_ANGLES: and its angles;
+// NC_INVERSE_TIME: its feed (number 8) is under G93.
+enum { NC_TCP = 1, NC_ARC = 2, NC_AXIS = 4, NC_ANGLES = 8, NC_INVERSE_TIME = 16 };
 
 // A motion record's numbers, 3 or 6; or -1 with the fault.
 int read_move(const cl_record &r, double *numbers, row_fault &fault);
+
+// The feed in force along CL files, from their FEDRAT/ and SPINDL/ records
+// as a batch keeps them (FEED_RECORD entries).
+struct cl_feed {
+    double feed = NAN, rpm = NAN;
+    bool per_revolution = false;
+    // count 0, FEDRAT/: numbers its value and per_revolution; 1, SPINDL/:
+    // off, on and rpm, as read_fedrat() and read_spindl() give them.
+    void take(int count, const double *numbers);
+    // Per minute in the files' unit; NaN where none is known.
+    double per_minute() const
+    {
+        const double f = per_revolution ? feed * rpm : feed;
+        return f > 0 ? f : NAN;
+    }
+};
 
 // Records of a file read a batch ahead, their numbers parsed, while the
 // check takes the batch before: what a record needs of its text is kept.
@@ -32,12 +49,12 @@ struct alignas(64) record_batch {
                    // of a record cut short: whether it has a name;
                    // of a circle: 7, or -1 with its fault;
                    // of an NC block: NC_ flags, or -1 with its fault
-        double numbers[8];
+        double numbers[9];
     };
     std::vector<entry> entries;
     std::vector<std::string> texts; // faults and operations' arguments, in order
     long long bytes = 0;            // of the file read, at the batch's end
-    bool circles = false;           // CIRCLE records are read: the tip is followed
+    bool circles = false;           // CIRCLE and feed records are read: the tip is followed
     bool clockwise = false;         // they turn clockwise about their axis
     std::size_t size = SIZE;        // records a batch holds
 
@@ -103,6 +120,7 @@ struct alignas(64) record_batch {
         bool before_known = false; // the move before the batch, as the tip holds it
         vec3 before_tip = {};
         angle_pair before_angles = {};
+        cl_feed feed; // in force before the batch
         std::unique_ptr<tip_follow> tally;
     } taken;
     void follow_taken(const machine_record &m, const placement &p, double tolerance, bool tcp);

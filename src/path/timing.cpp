@@ -2,16 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
-axis_speeds speeds_of(const machine_record &m, bool inch)
+#include "base/rows.h"
+
+namespace {
+
+constexpr double UNITS_PER_MINUTE = 1e9;
+constexpr long long MOST_UNITS = 4000000000000000000; // far from overflow, a block added
+
+void add_minutes(long long &sum, double minutes)
 {
-    const double factor = m.geometry.inch == inch ? 1 : inch ? 1 / 25.4 : 25.4;
-    return {{m.geometry.speed[0] * factor, m.geometry.speed[1] * factor, m.geometry.speed[2] * factor, m.axes[0].speed,
-             m.axes[1].speed}};
+    const double units = std::min(minutes * UNITS_PER_MINUTE, 1e18);
+    sum = std::min(sum + std::llround(units), MOST_UNITS);
+}
+
+} // namespace
+
+axis_speeds speeds_of(const machine_record &m, const placement &p)
+{
+    return {{p.speed[0], p.speed[1], p.speed[2], m.axes[0].speed, m.axes[1].speed}};
 }
 
 block_time time_of(const axis_speeds &s, const whole_pose &from, const whole_pose &to, bool rapid, double path_length,
-                   double per_minute)
+                   double per_minute, double slack)
 {
     const double moved[5] = {std::fabs(to.position.i - from.position.i), std::fabs(to.position.j - from.position.j),
                              std::fabs(to.position.k - from.position.k), std::fabs(to.angles.first - from.angles.first),
@@ -35,41 +49,73 @@ block_time time_of(const axis_speeds &s, const whole_pose &from, const whole_pos
         const double need = moved[a] / s.of[a];
         if (rapid) {
             t.minutes = std::max(t.minutes, need);
-        } else if (need > t.minutes * (1 + 1e-9)) {
+        } else if (need > t.minutes * (1 + slack)) {
             t.minutes = need, t.held = a;
         }
     }
     return t;
 }
 
-void program_time::add(const block_time &t, bool rapid, long line)
+void program_time::add(const block_time &t, bool rapid, int file, long line)
 {
     if (rapid) {
         if (std::isnan(t.minutes))
             rapid_untimed = true;
         else
-            rapid_minutes += t.minutes;
+            add_minutes(rapid_units, t.minutes);
         return;
     }
-    feed_minutes += t.minutes;
+    if (!(t.minutes >= 0)) // NaN from numbers beyond reason: no time known
+        return add_untimed(file, line);
+    add_minutes(feed_units, t.minutes);
     if (t.held < 0)
         return;
     ++held[t.held], ++held_blocks;
     const double kept = t.minutes > 0 ? t.programmed / t.minutes : 0;
     if (kept < slowest)
-        slowest = kept, slowest_line = line;
+        slowest = kept, slowest_file = file, slowest_line = line;
+}
+
+void program_time::add_untimed(int file, long line)
+{
+    if (untimed++ == 0)
+        untimed_file = file, untimed_line = line;
+}
+
+void program_time::merge(const program_time &later)
+{
+    feed_units = std::min(feed_units + later.feed_units, MOST_UNITS);
+    rapid_units = std::min(rapid_units + later.rapid_units, MOST_UNITS);
+    rapid_untimed = rapid_untimed || later.rapid_untimed;
+    if (untimed == 0)
+        untimed_file = later.untimed_file, untimed_line = later.untimed_line;
+    untimed += later.untimed;
+    for (int a = 0; a < 5; ++a)
+        held[a] += later.held[a];
+    held_blocks += later.held_blocks;
+    if (later.slowest < slowest)
+        slowest = later.slowest, slowest_file = later.slowest_file, slowest_line = later.slowest_line;
 }
 
 void program_time::report(std::FILE *out, const axis_speeds &s, const char *first, const char *second,
-                          const char *lines) const
+                          const std::vector<const char *> *files) const
 {
-    std::fprintf(out, "time       %.3f min at the programmed feeds", feed_minutes);
+    const auto where = [&](int file, long line) {
+        return files ? std::string(shown_name((*files)[static_cast<std::size_t>(file)])) + ":" + std::to_string(line)
+                     : "CL line " + std::to_string(line);
+    };
+    const double feed = static_cast<double>(feed_units) / UNITS_PER_MINUTE;
+    const double rapid = static_cast<double>(rapid_units) / UNITS_PER_MINUTE;
+    std::fprintf(out, "time       %.3f min at the programmed feeds", feed);
     if (!s.any())
         std::fprintf(out, "; rapid moves not timed: the machine file gives no axis speeds\n");
     else if (rapid_untimed)
         std::fprintf(out, "; rapid moves not timed: an axis that moves has no speed\n");
     else
-        std::fprintf(out, ", %.3f min rapid, %.3f in all\n", rapid_minutes, feed_minutes + rapid_minutes);
+        std::fprintf(out, ", %.3f min rapid, %.3f in all\n", rapid, feed + rapid);
+    if (untimed)
+        std::fprintf(out, "  not timed  %ld feed move%s with no feed per minute known, the first at %s\n", untimed,
+                     untimed == 1 ? "" : "s", where(untimed_file, untimed_line).c_str());
     if (!s.any())
         return;
     const char *names[5] = {"X", "Y", "Z", first, second};
@@ -78,6 +124,7 @@ void program_time::report(std::FILE *out, const axis_speeds &s, const char *firs
         if (held[a])
             std::fprintf(out, "%s%s %ld", shown++ ? ", " : ": ", names[a], held[a]);
     if (held_blocks)
-        std::fprintf(out, "; the slowest at %s %ld keeps %.3f of its feed", lines, slowest_line, slowest);
+        std::fprintf(out, "; the slowest at %s keeps %.3f of its feed", where(slowest_file, slowest_line).c_str(),
+                     slowest);
     std::fputc('\n', out);
 }

@@ -16,6 +16,7 @@
 #include "path/timing.h"
 #include "post/poster.h"
 #include "programs/cl_reader.h"
+#include "programs/cl_words.h"
 #include "programs/nc_writer.h"
 #include "programs/units.h"
 #include "verify/cl_path.h"
@@ -46,26 +47,6 @@ bool read_row(std::FILE *rows, plan_row &r)
          v.status,
          v.deviation};
     return true;
-}
-
-// The words after a CL record's slash, split at commas and trimmed.
-std::vector<std::string_view> fields_of(std::string_view arguments)
-{
-    std::vector<std::string_view> f;
-    for (std::size_t at = 0;;) {
-        const std::size_t comma = arguments.find(',', at);
-        f.push_back(trimmed(arguments.substr(at, comma == std::string_view::npos ? comma : comma - at)));
-        if (comma == std::string_view::npos)
-            return f;
-        at = comma + 1;
-    }
-}
-
-double number_of(std::string_view s)
-{
-    double v = NAN;
-    read_double(s.data(), s.data() + s.size(), v);
-    return v;
 }
 
 } // namespace
@@ -178,11 +159,11 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
             }
             // The words of the records other than moves, which are many.
             const std::vector<std::string_view> f =
-                r.kind == MOTION_RECORD ? std::vector<std::string_view>() : fields_of(r.arguments);
+                r.kind == MOTION_RECORD ? std::vector<std::string_view>() : cl_fields(r.arguments);
             if (r.kind == OPERATION_START) {
                 w.comment(f.empty() ? std::string_view() : f[0]);
             } else if (same_word(r.major, "LOADTL") || (same_word(r.major, "LOAD") && f.size() > 1)) {
-                const double n = number_of(f[same_word(r.major, "LOAD")]);
+                const double n = cl_number(f[same_word(r.major, "LOAD")]);
                 if (!(n >= 0 && n <= 99999999 && n == std::floor(n))) {
                     at_fault(name, r.line, "a tool number must be a whole number, 0 or more");
                     continue;
@@ -190,19 +171,18 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                 p.tool = static_cast<int>(n);
                 p.tool_pending = true;
             } else if (same_word(r.major, "SPINDL")) {
-                if (!f.empty() && same_word(f[0], "OFF")) {
+                const cl_spindl given = read_spindl(r.arguments);
+                if (given.off) {
                     w.spindle(0, true);
                     continue;
                 }
-                const std::size_t at = !f.empty() && same_word(f[0], "RPM") ? 1 : 0;
-                const bool on = same_word(f[0], "ON"); // at the speed in force
-                p.rpm = on ? p.rpm : at < f.size() ? number_of(f[at]) : NAN;
+                p.rpm = given.on ? p.rpm : given.rpm; // ON: at the speed in force
                 if (!(p.rpm > 0 && p.rpm < 1e7)) {
                     at_fault(name, r.line, "a spindle speed must be a number above 0");
                     p.rpm = 0;
                     continue;
                 }
-                p.clockwise = on ? p.clockwise : !(at + 1 < f.size() && same_word(f[at + 1], "CCLW"));
+                p.clockwise = given.on ? p.clockwise : given.clockwise;
                 p.tool_call();
                 w.spindle(p.rpm, p.clockwise);
             } else if (same_word(r.major, "COOLNT")) {
@@ -211,13 +191,9 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
             } else if (same_word(r.major, "PPRINT")) {
                 w.comment(trimmed(r.arguments));
             } else if (same_word(r.major, "FEDRAT")) {
-                for (std::string_view v : f)
-                    if (same_word(v, "MMPR") || same_word(v, "IPR"))
-                        p.per_revolution = true;
-                    else if (same_word(v, "MMPM") || same_word(v, "IPM"))
-                        p.per_revolution = false;
-                    else if (std::isfinite(number_of(v)))
-                        p.feed = number_of(v);
+                const cl_fedrat given = read_fedrat(r.arguments);
+                p.per_revolution = given.per_revolution < 0 ? p.per_revolution : given.per_revolution == 1;
+                p.feed = std::isnan(given.value) ? p.feed : given.value;
                 if (p.per_revolution && !(p.rpm > 0)) {
                     std::fprintf(err, "%s:%ld: a feed per revolution with no spindle speed in force\n",
                                  shown_name(name), r.line);
@@ -422,7 +398,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     if (p.largest > 0)
         std::fprintf(report, " at CL line %ld", p.largest_line);
     std::fprintf(report, ": the tip between blocks as written\n");
-    p.timed.report(report, p.speeds, m.axes[0].letter.c_str(), m.axes[1].letter.c_str(), "CL line");
+    p.timed.report(report, p.speeds, m.axes[0].letter.c_str(), m.axes[1].letter.c_str(), nullptr);
     if (p.largest <= tolerance)
         std::fprintf(report, "verdict    written, within %g of the path\n", tolerance);
     else

@@ -90,7 +90,7 @@ double poster::feed_of(const whole_pose &to, bool rapid, double path_length)
     const double per_minute = per_revolution ? feed * rpm : feed;
     last = time_of(speeds, pose, to, rapid, path_length, per_minute);
     if (placed)
-        timed.add(last, rapid, line);
+        timed.add(last, rapid, 0, line);
     const double kept = last.held >= 0 && last.minutes > 0 ? last.programmed / last.minutes : 1;
     return per_minute * s.scale * kept;
 }

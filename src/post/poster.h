@@ -32,7 +32,7 @@ double off_circle(const arc_frame &f, const vec3 &end);
 
 struct poster {
     poster(const post_options &o_, const settings &s_, const placement &place_, nc_writer &w_)
-        : o(o_), s(s_), m(*o_.target), place(place_), w(w_), speeds(speeds_of(m, s_.cl_inch))
+        : o(o_), s(s_), m(*o_.target), place(place_), w(w_), speeds(speeds_of(m, place_))
     {
     }
     const post_options &o;

@@ -16,7 +16,8 @@ enum record_kind {
     OPERATION_START,
     OPERATION_END,
     CIRCLE_RECORD,
-    NC_BLOCK /* a motion block of an NC program, taken as a record */
+    NC_BLOCK,   /* a motion block of an NC program, taken as a record */
+    FEED_RECORD /* FEDRAT/ or SPINDL/, as a check that times the path keeps it */
 };
 
 struct cl_record {

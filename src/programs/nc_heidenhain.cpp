@@ -88,9 +88,18 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
         w.polar = pole ? POLE : head == "LP" ? POLAR_LINE : POLAR_ARC;
     // What the reader knows and does not follow is said, never passed over.
     const std::string_view rest_of_line = trimmed(s.substr(at));
-    if (head == "TOOL" && rest_of_line.substr(0, 4) == "CALL" && spindle_) {
+    if (head == "TOOL" && rest_of_line.substr(0, 4) == "CALL") {
         // TOOL CALL 5 Z S1000, TOOL CALL "MILL" Y: the axis after the tool.
         std::string_view words = trimmed(rest_of_line.substr(4));
+        for (std::size_t at_s = 0; (at_s = words.find('S', at_s)) != std::string_view::npos; ++at_s)
+            if (at_s > 0 && is_space(words[at_s - 1])) {
+                std::size_t n = at_s + 1;
+                double rpm;
+                if (read_nc_number(words, n, rpm) && (n == words.size() || is_space(words[n])))
+                    w.rpm = rpm;
+            }
+        if (!spindle_)
+            return;
         std::size_t end = words.find_first_of(" \t");
         if (!words.empty() && words[0] == '"') {
             const std::size_t close = words.find('"', 1);
@@ -212,15 +221,28 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
             if (what == "MAX" || what == "AUTO") {
                 // FMAX holds for its own block, the feed after it is the
                 // last one in force; F AUTO is the tool's feed.
-                what == "MAX" ? void(w.rapid_block = true) : void(w.motion = 1);
+                if (what == "MAX")
+                    w.rapid_block = true;
+                else
+                    w.motion = 1, w.feed = -1, w.feed_mode = 0;
                 at = after;
                 continue;
             }
-            w.motion = 1;
+            w.motion = 1, w.feed = -1, w.feed_mode = 0;
+            double value;
+            if (read_nc_number(s, next, value)) {
+                w.feed = value, at = next;
+                continue;
+            }
         } else if (word == "FMAX") {
             w.rapid_block = true; // its own block only, as the controls do
         } else if (word[0] == 'F') {
-            w.motion = 1; // F500, FAUTO, FU, FZ
+            // F500, FU0.1: per minute, per revolution; FAUTO, FZ: not known here.
+            w.motion = 1, w.feed = -1, w.feed_mode = word == "FU" ? 2 : 0;
+            std::size_t n = 0;
+            double value;
+            if ((word == "F" || word == "FU") && read_nc_number(rest, n, value) && n == rest.size())
+                w.feed = value;
         } else if (word == "M" && (rest == "128" || rest == "129")) {
             w.tcp_kept = rest == "128";
         } else if (word == "M" && (rest == "91" || rest == "92")) {

@@ -41,7 +41,7 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
     }
     if (!s.empty() && s[0] == ':')
         return; // Fanuc's O, a label: its number is in the marks
-    bool no_motion = false;
+    bool no_motion = false, dwell = false, surface_speed = false;
     for (std::size_t at = 0; next_iso_word(s, at);) {
         const char c = s[at];
         if (!is_letter(c))
@@ -107,6 +107,10 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         }
         if (foreign(letter))
             return fault(w, text, "%c is not an axis of this machine (%c, %c)", letter, letters_[0], letters_[1]);
+        if (letter == 'F')
+            w.feed = value;
+        else if (letter == 'S')
+            w.rpm = value;
         if (letter == 'R')
             w.r = value, w.has_r = true; // a cycle's R level, or an arc's radius
         else if (letter == 'L')
@@ -149,9 +153,13 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         case 2340: w.tcp = 1; break; // G234: Haas
         case 435: w.tcp = 2; break;  // its I J K the tool axis
         case 490: w.tcp = 0; break;
+        case 960: surface_speed = true; break; // its S is no spindle speed
+        case 930: w.feed_mode = 1; break;
+        case 940: w.feed_mode = 0; break;
+        case 950: w.feed_mode = 2; break;
         // A dwell, a reference return, a preset or machine coordinates:
         // their words are no move of the program's path.
-        case 40:
+        case 40: dwell = no_motion = true; break; // its F, where given, is its time
         case 100:
         case 280:
         case 300:
@@ -160,5 +168,9 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         case 920: no_motion = true; break;
         }
     }
+    if (dwell)
+        w.feed = NAN;
+    if (surface_speed)
+        w.rpm = -1;
     w.block = w.has && !no_motion;
 }

@@ -68,6 +68,7 @@ void nc_reader::read(std::string_view line, bool too_long, nc_words &w, char (&t
     w.frame = -1, w.orient = false;
     w.polar = NOT_POLAR;
     w.times = -1;
+    w.feed = w.rpm = NAN, w.feed_mode = -1;
     line = past_bom(line);
     // Labels, calls and ends: on the few lines that may hold them.
     if (may_mark(line, dialect_ == NC_HEIDENHAIN))
@@ -139,6 +140,13 @@ bool nc_reader::run(const nc_words &w, const char *fault, long line, nc_block &b
         frames_.back().done = true;
     if (w.motion >= 0)
         rapid_ = w.motion == 0, arc_ = w.motion == 2;
+    if (w.feed_mode >= 0)
+        feed_mode_ = w.feed_mode;
+    if (!std::isnan(w.rpm))
+        rpm_ = w.rpm;
+    feed_given_ = !std::isnan(w.feed);
+    if (feed_given_) // G93's F is the block's minutes' inverse, in no unit
+        feed_ = w.feed < 0 ? NAN : feed_mode_ == 1 ? w.feed : w.feed * scale_;
     if (w.incremental >= 0)
         incremental_ = w.incremental;
     if (w.tcp >= 0)
@@ -195,6 +203,8 @@ void nc_reader::place(nc_block &b, long line, bool rapid, bool arc, bool has_axi
 {
     b.line = line, b.motion = true, b.rapid = rapid, b.arc = arc, b.tcp = tcp_;
     b.has_axis = has_axis, b.angles_written = false;
+    b.inverse_time = feed_mode_ == 1;
+    b.feed = feed_mode_ == 1 ? (feed_given_ ? feed_ : NAN) : feed_mode_ == 2 ? feed_ * rpm_ : feed_;
     std::memcpy(b.axis, vector_, sizeof vector_);
     std::memcpy(b.axes, axes_, sizeof axes_);
     // In a tilted plane X Y Z are the tip in it, the control placing the

@@ -28,6 +28,11 @@ struct nc_block {
     // angles the block writes, or none (the inverse's nearest, then).
     bool has_axis, angles_written;
     double axis[3];
+    // F in force: per minute in the unit worked (G94, Heidenhain's F), or
+    // under G93 the block's 1 / minutes; NaN where none is known (none
+    // given, F AUTO, FZ, a feed per revolution with no S).
+    double feed;
+    bool inverse_time;
     char fault[96];
 };
 
@@ -73,6 +78,9 @@ struct nc_words {
     double radius, angle;     // PR, PA: in the program's unit, degrees
     unsigned char vector_has; // I, J, K (G43.5) or TX, TY, TZ (LN) given, a bit each
     double vector[3];
+    double feed;                 // F, FU: its number; NaN none; -1 one not known (F AUTO, FZ)
+    double rpm;                  // S: NaN none
+    signed char feed_mode;       // G94, F: 0; G93: 1; G95, FU: 2
     signed char frame;           // G68.2, PLANE EULER 1; PLANE SPATIAL 2; G69, PLANE RESET 0
     bool orient;                 // G53.1, PLANE ... MOVE or TURN
     unsigned char has, relative; // per axis: a value given, incremental (IX, IC())
@@ -130,6 +138,10 @@ private:
     alignas(64) double scale_ = 1; // the program's unit to the one worked in
     double axes_[5] = {};          // where the program is; it starts at zero
     bool rapid_ = true;            // a move before any G0/G1 or F is taken as rapid
+    double feed_ = NAN;            // F in force, per minute or revolution in the unit worked
+    double rpm_ = NAN;
+    int feed_mode_ = 0;
+    bool feed_given_ = false; // in the block: what G93 wants
     bool arc_ = false;
     bool incremental_ = false;
     bool tcp_ = false;
