@@ -50,6 +50,9 @@ same() {
 
 tilting=$here/machines/tilting-table.toml limited=$here/machines/tilting-limited.toml pivot=$here/machines/pivot-head.toml ac=$root/examples/machines/trunnion-ac.toml
 empty=$work/empty && : >"$empty"
+# The time's sums, merged batch by batch, on a machine with speeds.
+speeds=$work/speeds.toml
+sed -e 's/^travel = \[-90, 90\]/&\nspeed = 90/' -e 's/^y = \[-40, 40\]/&\nspeed = [1000, 1000, 500]/' "$tilting" >"$speeds"
 cls=("$here"/paths/*.cls "$root/examples/sample.cls")
 for f in "${cls[@]}" "$root"/tests/fuzz/check_corpus/*; do
   n=$(basename "$f")
@@ -70,12 +73,15 @@ for f in "${cls[@]}" "$root"/tests/fuzz/check_corpus/*; do
   same "the tip, no CSV, $n" "$empty" check -m "$tilting" --tool-length 20 "$f"
   same "the tip on limited axes, no CSV, $n" "$empty" check -m "$limited" --tool-length 50 "$f"
   same "check $n on standard input" "$f" check -m 2 --csv @CSV -
+  same "the time, $n" "$empty" check -m "$speeds" "$f"
+  same "the time under a plan, $n" "$empty" check -m "$speeds" --plan "$f"
 done
 same "several files as one path" "$root/examples/sample.cls" check -m "$ac" --csv @CSV "${cls[0]}" - "${cls[1]}"
 for f in "$root"/tests/nc/programs/* "$root"/tests/fuzz/nc_corpus/*; do
   n=$(basename "$f")
   same "an NC program, $n" "$empty" check -m "$tilting" --csv @CSV --plot @PLOT "$f"
   same "an NC program on standard input, $n" "$f" check -m "$ac" --csv @CSV
+  same "the time of an NC program, $n" "$empty" check -m "$speeds" "$f"
 done
 python3 "$root/tests/nc/post.py" "$ac" "$root/examples/sample.cls" --fault swap >"$work/swapped.nc"
 same "verify" "$empty" verify -m "$ac" "$root/examples/sample.cls" "$work/swapped.nc"
