@@ -19,8 +19,8 @@ CLI::App *add_verify_command(CLI::App &app, verify_command &v)
     sub->add_flag("--tcp", v.tcp, "The whole program runs with TCPM: X Y Z are the tip");
     add_circle_option(sub, v.circle);
     add_threads_option(sub, c);
-    sub->add_option("files", c.arguments, "CLFILE NCFILE (one of them may be -, standard input)")
-        ->expected(2)
+    sub->add_option("files", c.arguments, "CLFILE... NCFILE: the CL files in order, then the program (one may be -)")
+        ->expected(2, 1 << 20)
         ->required();
     return c.sub = sub;
 }
@@ -44,5 +44,8 @@ int run_verify_command(const verify_command &v)
     options.circle = circle_of(v.circle);
     options.threads = s.threads;
     options.batch_lines = s.batch_size;
-    return run_verify(options, c.arguments[0].c_str(), c.arguments[1].c_str(), stdout, stderr);
+    std::vector<const char *> cl_files = pointers(c.arguments);
+    const char *program = cl_files.back();
+    cl_files.pop_back();
+    return run_verify(options, cl_files, program, stdout, stderr);
 }

@@ -105,6 +105,7 @@ struct alignas(64) cl_source::batch {
     std::vector<std::pair<long, std::string>> said; // errors, each with its line
     bool last = false;
     bool clockwise = false; // its CIRCLE records turn clockwise about their axis
+    std::size_t file = 0;   // of the files read in order
 
     void clear()
     {
@@ -146,9 +147,10 @@ struct alignas(64) cl_source::batch {
     }
 };
 
-cl_source::cl_source(std::FILE *in, const char *name, std::FILE *err, int threads, std::size_t piece, int circle)
-    : in_(in), name_(name), err_(err), chunks_(in, {}, piece ? piece : cl_chunks::USUAL, piece ? 64 : LONGEST_LINE),
-      sense_(circle)
+cl_source::cl_source(const std::vector<std::FILE *> &in, const std::vector<const char *> &names, std::FILE *err,
+                     int threads, std::size_t piece, int circle)
+    : in_(in), names_(names), err_(err), piece_(piece), circle_sense_given_(circle),
+      chunks_(new cl_chunks(in[0], {}, piece ? piece : cl_chunks::USUAL, piece ? 64 : LONGEST_LINE)), sense_(circle)
 {
     // On one thread the taking reads; on two a thread reads ahead; from
     // three a third of them take records apart beside it.
@@ -175,26 +177,37 @@ bool cl_source::feed()
         return false;
     batch &b = *static_cast<batch *>(work_->next());
     b.clear();
+    b.file = file_;
+    bool file_ended = false;
     if (!rest_) {
-        const cl_chunks::result cut = chunks_.next(b.piece);
+        const cl_chunks::result cut = chunks_->next(b.piece);
         b.clockwise = sense_.of(b.piece);
         if (cut != cl_chunks::GIVEN_UP) {
-            b.last = ended_ = cut == cl_chunks::END;
-            work_->hand();
-            return true;
+            file_ended = cut == cl_chunks::END;
+        } else {
+            // A line or a record too long to cut around: the rest read here.
+            rest_ = new cl_reader(in_[file_], chunks_->rest());
         }
-        // A line or a record too long to cut around: the rest read here.
-        rest_ = new cl_reader(in_, chunks_.rest());
     }
     cl_record r;
-    while (b.raw.size() < RAW_RECORDS && b.raw.text.size() < (1u << 20))
+    while (rest_ && b.raw.size() < RAW_RECORDS && b.raw.text.size() < (1u << 20))
         if (!rest_->next(r)) {
-            b.last = ended_ = true;
+            file_ended = true;
             break;
         } else {
             b.clockwise = sense_.of(r);
             b.add_raw(r);
         }
+    // The next file goes on from this one's last move, its sense its own.
+    if (file_ended && file_ + 1 < in_.size()) {
+        delete rest_;
+        rest_ = nullptr;
+        ++file_;
+        chunks_.reset(new cl_chunks(in_[file_], {}, piece_ ? piece_ : cl_chunks::USUAL, piece_ ? 64 : LONGEST_LINE));
+        sense_ = circle_sense(circle_sense_given_);
+    } else if (file_ended) {
+        b.last = ended_ = true;
+    }
     work_->hand();
     return true;
 }
@@ -283,6 +296,8 @@ void cl_source::link(void *owner, void *b)
 
 void cl_source::link(batch &b)
 {
+    if (b.file != linked_file_)
+        lines_before_ = 0, linked_file_ = b.file; // lines count from each file's start
     b.line_base = lines_before_;
     std::size_t at = 0; // the batch's move next
     for (const batch::record &r : b.records) {
@@ -371,8 +386,10 @@ void cl_source::take_next()
     }
     current_ = &batches_[taken_ % batches_.size()];
     at_ = arc_at_ = 0;
+    if (current_->file != said_file_)
+        errors_.finish(err_, names_[said_file_]), said_file_ = current_->file;
     for (const auto &[line, what] : current_->said)
-        errors_.say(err_, name_, line, what.c_str());
+        errors_.say(err_, names_[said_file_], line, what.c_str());
 }
 
 bool cl_source::next(path_point &p)
@@ -385,12 +402,13 @@ bool cl_source::next(path_point &p)
     const batch::move &m = current_->moves[at_];
     p.turned = current_->turned[at_++];
     p.tip = m.tip, p.axis = m.axis, p.line = current_->line_base + m.line, p.from_line = before_.line;
+    p.file = static_cast<int>(current_->file), p.from_file = before_.file;
     p.feed = m.feed;
     p.has_from = has_before_, p.from_tip = before_.tip, p.from_axis = before_.axis;
     p.arc = m.arc, p.circle = m.arc ? current_->circles[arc_at_++] : arc_record{};
     p.start = has_before_ ? before_.end : 0;
     p.end = p.start + m.span;
     p.reached = false;
-    before_ = {m.tip, m.axis, p.line, p.end}, has_before_ = true;
+    before_ = {m.tip, m.axis, p.line, p.file, p.end}, has_before_ = true;
     return true;
 }

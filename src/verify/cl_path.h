@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,9 @@ inline vec3 turned_between(const vec3 &a, const vec3 &b, const turn &t, double u
 struct path_point {
     vec3 tip, axis; // axis of unit length
     long line, from_line;
-    bool feed;     // a feed move: its segment is cut
-    bool has_from; // a point before it: a segment, not a point alone
+    int file, from_file; // of the files read in order, from 0
+    bool feed;           // a feed move: its segment is cut
+    bool has_from;       // a point before it: a segment, not a point alone
     vec3 from_tip, from_axis;
     turn turned; // from from_axis to axis
     bool arc;
@@ -71,9 +73,11 @@ vec3 on_arc(const arc_frame &f, double phi);
 // the messages come in the same order however many threads there are.
 class cl_source {
 public:
+    // Files read in order as one path, with the names they are shown by.
     // piece: the bytes a piece holds, 0 for the usual.
     // circle: CIRCLE_FROM_FILE, CIRCLE_CW, CIRCLE_CCW.
-    cl_source(std::FILE *in, const char *name, std::FILE *err, int threads, std::size_t piece, int circle);
+    cl_source(const std::vector<std::FILE *> &in, const std::vector<const char *> &names, std::FILE *err, int threads,
+              std::size_t piece, int circle);
     ~cl_source();
     cl_source(const cl_source &) = delete;
     cl_source &operator=(const cl_source &) = delete;
@@ -82,12 +86,18 @@ public:
 
     // The count of the errors beyond those said, once next() has said
     // there is no more.
-    void errors_said() { errors_.finish(err_, name_); }
+    void errors_said() { errors_.finish(err_, names_[said_file_]); }
     // Once next() has said there is no more.
     long faults() const { return faults_; }
     long moves() const { return moves_; }
     long feed_moves() const { return feed_moves_; }
-    bool failed() const { return std::ferror(in_) != 0; }
+    bool failed() const
+    {
+        for (std::FILE *f : in_)
+            if (std::ferror(f))
+                return true;
+        return false;
+    }
 
     struct batch; // a piece and what is made of it
 
@@ -102,12 +112,16 @@ private:
     static void turns(void *owner, void *b);
     static void publish(void *owner, void *b);
 
-    std::FILE *in_;
-    const char *name_;
+    const std::vector<std::FILE *> in_;
+    const std::vector<const char *> names_;
     std::FILE *err_;
     // What the reading thread keeps: the pieces, or the records past them.
     error_list errors_; // said in order, as the batches are taken
-    alignas(64) cl_chunks chunks_;
+    std::size_t said_file_ = 0;
+    const std::size_t piece_;
+    const int circle_sense_given_;
+    alignas(64) std::size_t file_ = 0; // read now
+    std::unique_ptr<cl_chunks> chunks_;
     circle_sense sense_;
     cl_reader *rest_ = nullptr;
     std::size_t fed_ = 0;
@@ -120,12 +134,14 @@ private:
     vec3 axis_ = {0, 0, 1};
     vec3 last_tip_ = {}, last_axis_ = {}; // of the move linked last
     long lines_before_ = 0, faults_ = 0, moves_ = 0, feed_moves_ = 0;
+    std::size_t linked_file_ = 0;
     // What the taking thread keeps.
     alignas(64) batch *current_ = nullptr;
     std::size_t at_ = 0, arc_at_ = 0, taken_ = 0;
     struct {
         vec3 tip, axis;
         long line;
+        int file;
         double end;
     } before_ = {}; // the move handed out last
     bool has_before_ = false;

@@ -68,9 +68,9 @@ vec3 axis_at(const path_point &p, double at)
 }
 
 // The line of the move nearer a point of a segment: its end's, or its start's.
-long line_near(const path_point &p, double at)
+cl_place line_near(const path_point &p, double at)
 {
-    return p.has_from && at - p.start < p.end - at ? p.from_line : p.line;
+    return p.has_from && at - p.start < p.end - at ? cl_place{p.from_file, p.from_line} : cl_place{p.file, p.line};
 }
 
 // Whether the angle from a to b is plainly less than a limit: its tangent
@@ -186,7 +186,7 @@ void follower::block(long line, const vec3 &tip, const vec3 &axis)
         note(1u << OFF_PATH, line, line_near(at(nearest), nearest_at.at), nearest_at.distance,
              degrees_between(axis, axis_at(at(nearest), nearest_at.at)));
     else
-        note(1u << OFF_PATH, line, 0, NAN, NAN);
+        note(1u << OFF_PATH, line, {0, 0}, NAN, NAN);
 }
 
 void follower::finish(long last_line)
@@ -307,7 +307,7 @@ void follower::decide(long k)
         ++reached_;
         return;
     }
-    note(1u << NOT_REACHED, last_line_, p.line, any_block_ ? length(minus(last_tip_, p.tip)) : NAN,
+    note(1u << NOT_REACHED, last_line_, {p.file, p.line}, any_block_ ? length(minus(last_tip_, p.tip)) : NAN,
          any_block_ ? degrees_between(last_axis_, p.axis) : NAN);
 }
 
@@ -323,11 +323,11 @@ void follower::trim_all()
         window_.pop_front(), ++base_;
 }
 
-void follower::note(unsigned kinds, long nc_line, long cl_line, double distance, double angle)
+void follower::note(unsigned kinds, long nc_line, cl_place cl, double distance, double angle)
 {
     ++faults_;
     for (int k = 0; k < FAULT_KINDS; ++k)
         counts_[k] += (kinds >> k) & 1;
     if (shown_ < SHOWN)
-        examples_[shown_++] = {kinds, nc_line, cl_line, distance, angle};
+        examples_[shown_++] = {kinds, nc_line, cl, distance, angle};
 }

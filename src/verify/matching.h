@@ -17,9 +17,16 @@ inline constexpr int SHOWN = 10; // faults listed
 enum fault_kind { OFF_PATH, AXIS_OFF, NOT_REACHED, OUT_OF_ORDER, FAULT_KINDS };
 inline const char *const FAULT_NAMES[FAULT_KINDS] = {"off the path", "axis off", "move not reached", "out of order"};
 
+// A move of the CL files: the file, in order from 0, and its line there.
+struct cl_place {
+    int file;
+    long line;
+};
+
 struct fault_example {
     unsigned kinds; // a bit per fault_kind
-    long nc_line, cl_line;
+    long nc_line;
+    cl_place cl;
     double distance, angle;
 };
 
@@ -75,7 +82,7 @@ private:
     void trim();
     void trim_all();
 
-    void note(unsigned kinds, long nc_line, long cl_line, double distance, double angle);
+    void note(unsigned kinds, long nc_line, cl_place cl, double distance, double angle);
 
     cl_source &cl_;
     const double tolerance_, angle_tolerance_, tangent_square_;

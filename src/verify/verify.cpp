@@ -177,21 +177,28 @@ void closed(const char *path, std::FILE *in, std::FILE *kept)
 
 } // namespace
 
-int run_verify(const verify_options &options, const char *cl_path, const char *nc_path, std::FILE *out, std::FILE *err)
+int run_verify(const verify_options &options, const std::vector<const char *> &cl_paths, const char *nc_path,
+               std::FILE *out, std::FILE *err)
 {
-    if (is_standard_input(cl_path) && is_standard_input(nc_path)) {
-        std::fprintf(err, "toolaxis: only one of the two files can be standard input\n");
+    int standard = is_standard_input(nc_path);
+    for (const char *path : cl_paths)
+        standard += is_standard_input(path);
+    if (standard > 1) {
+        std::fprintf(err, "toolaxis: only one of the files can be standard input\n");
         return EXIT_USAGE;
     }
     char letters[2];
     if (!nc_letters(*options.target, letters, err))
         return EXIT_USAGE;
     // Each file's copy, when it is a stream.
-    std::FILE *cl_kept = nullptr, *nc_kept = nullptr;
+    std::vector<std::FILE *> cl_kept(cl_paths.size(), nullptr);
+    std::FILE *nc_kept = nullptr;
     const auto drop_kept = [&] {
-        for (std::FILE *f : {cl_kept, nc_kept})
+        for (std::FILE *f : cl_kept)
             if (f)
                 std::fclose(f);
+        if (nc_kept)
+            std::fclose(nc_kept);
     };
     const auto fail = [&](const char *what, const char *path) {
         std::fprintf(err, "toolaxis: %s %s%s%s\n", what, shown_name(path), errno ? ": " : "",
@@ -199,16 +206,19 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
         drop_kept();
         return EXIT_USAGE;
     };
-    // The units: the CL file's as check finds it, the program's own; both
-    // compared in the CL file's.
-    errno = 0;
-    std::FILE *in = opened_again(cl_path, cl_kept);
-    if (!in)
-        return fail("cannot open", cl_path);
+    // The units: the CL files' as check finds them, the program's own; both
+    // compared in the CL files'.
     cl_units units;
-    if (!scan_units(in, units))
-        return closed(cl_path, in, cl_kept), fail("cannot read", cl_path);
-    closed(cl_path, in, cl_kept);
+    std::FILE *in = nullptr;
+    for (std::size_t n = 0; n < cl_paths.size() && units.source != UNITS_RECORD; ++n) {
+        errno = 0;
+        if (!(in = opened_again(cl_paths[n], cl_kept[n])))
+            return fail("cannot open", cl_paths[n]);
+        const bool read = scan_units(in, units);
+        closed(cl_paths[n], in, cl_kept[n]);
+        if (!read)
+            return fail("cannot read", cl_paths[n]);
+    }
     const bool inch = units.source == UNITS_RECORD ? units.inch
                       : units.fedrat_found         ? units.fedrat_inch
                                                    : options.target->geometry.inch;
@@ -233,22 +243,33 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
         placement_of(m, inch, options.tool_length, options.origin_given ? &options.origin : nullptr);
     const double tolerance = !std::isnan(options.tolerance) ? options.tolerance : inch ? 0.0004 : 0.01;
 
+    std::vector<std::FILE *> cl_in;
+    std::vector<const char *> cl_names;
+    const auto close_cl = [&] {
+        for (std::size_t n = 0; n < cl_in.size(); ++n)
+            closed(cl_paths[n], cl_in[n], cl_kept[n]);
+        cl_in.clear();
+    };
+    for (std::size_t n = 0; n < cl_paths.size(); ++n) {
+        errno = 0;
+        std::FILE *f = opened_again(cl_paths[n], cl_kept[n]);
+        if (!f)
+            return close_cl(), fail("cannot open", cl_paths[n]);
+        cl_in.push_back(f), cl_names.push_back(shown_name(cl_paths[n]));
+    }
     errno = 0;
-    std::FILE *cl_in = opened_again(cl_path, cl_kept);
-    if (!cl_in)
-        return fail("cannot open", cl_path);
     std::FILE *nc_in = opened_again(nc_path, nc_kept);
     if (!nc_in)
-        return closed(cl_path, cl_in, cl_kept), fail("cannot open", nc_path);
+        return close_cl(), fail("cannot open", nc_path);
     const int threads = options.threads > 0 ? options.threads : 1;
     long blocks = 0, nc_faults = 0, cl_moves = 0, cl_feed_moves = 0, cl_faults = 0;
     long checked = 0, reached = 0, faults = 0, counts[FAULT_KINDS] = {};
-    bool cl_failed = false;
+    std::size_t cl_failed = cl_paths.size(); // the file that could not be read, if any
     std::vector<fault_example> shown;
     nc_reader program(letters, inch, facts);
     line_reader lines(nc_in);
     {
-        cl_source cl(cl_in, shown_name(cl_path), err, threads, options.batch_lines, options.circle);
+        cl_source cl(cl_in, cl_names, err, threads, options.batch_lines, options.circle);
         follower path(cl, tolerance, options.angle_tolerance);
         block_run run{m, place, options.tcp, program, path, shown_name(nc_path), err, 0, 0, {}};
         {
@@ -279,23 +300,30 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
         cl.errors_said();
         run.errors.finish(err, shown_name(nc_path));
         blocks = run.blocks, nc_faults = run.faults;
-        cl_moves = cl.moves(), cl_feed_moves = cl.feed_moves(), cl_faults = cl.faults(), cl_failed = cl.failed();
+        cl_moves = cl.moves(), cl_feed_moves = cl.feed_moves(), cl_faults = cl.faults();
+        for (std::size_t n = 0; n < cl_in.size() && cl_failed == cl_paths.size(); ++n)
+            if (std::ferror(cl_in[n]))
+                cl_failed = n;
         checked = path.checked(), reached = path.reached(), faults = path.faults();
         for (int k = 0; k < FAULT_KINDS; ++k)
             counts[k] = path.counts()[k];
         for (int n = 0; n < path.shown(); ++n)
             shown.push_back(path.example(n));
     }
-    const bool read = !cl_failed && !lines.failed();
-    closed(cl_path, cl_in, cl_kept);
+    const bool read = cl_failed == cl_paths.size() && !lines.failed();
+    close_cl();
     closed(nc_path, nc_in, nc_kept);
     drop_kept();
+    std::string cl_shown; // the files' names, as the summary and its faults give them
+    for (const char *name : cl_names)
+        cl_shown += (cl_shown.empty() ? "" : ", ") + std::string(name);
     if (!read) {
-        std::fprintf(err, "toolaxis: cannot read %s\n", shown_name(cl_failed ? cl_path : nc_path));
+        std::fprintf(err, "toolaxis: cannot read %s\n",
+                     cl_failed < cl_paths.size() ? cl_names[cl_failed] : shown_name(nc_path));
         return EXIT_USAGE;
     }
     if (cl_moves == 0) {
-        std::fprintf(err, "toolaxis: %s: no CL records\n", shown_name(cl_path));
+        std::fprintf(err, "toolaxis: %s: no CL records\n", cl_shown.c_str());
         return EXIT_USAGE;
     }
     if (blocks == 0) {
@@ -305,7 +333,7 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
 
     const int decimals = tolerance >= 1e-3 ? 4 : 2 + static_cast<int>(std::ceil(-std::log10(tolerance)));
     const char *unit_name = inch ? "inch" : "mm";
-    std::fprintf(out, "cl         %s: %ld moves, %ld feed; units %s (from %s)\n", shown_name(cl_path), cl_moves,
+    std::fprintf(out, "cl         %s: %ld moves, %ld feed; units %s (from %s)\n", cl_shown.c_str(), cl_moves,
                  cl_feed_moves, unit_name, cl_units_from);
     std::fprintf(out, "program    %s: %ld motion blocks, %s; units %s\n", shown_name(nc_path), blocks,
                  facts.dialect == NC_HEIDENHAIN ? "Heidenhain" : "ISO", facts.inch ? "inch" : "mm");
@@ -321,7 +349,8 @@ int run_verify(const verify_options &options, const char *cl_path, const char *n
             if ((e.kinds >> k) & 1)
                 kinds += (kinds.empty() ? "" : ", ") + std::string(FAULT_NAMES[k]);
         std::fprintf(out, "  %-17s %s:%ld  %s:%ld  distance %.*f, angle %.4f\n", kinds.c_str(), shown_name(nc_path),
-                     e.nc_line, shown_name(cl_path), e.cl_line, decimals, e.distance, e.angle);
+                     e.nc_line, cl_names[static_cast<std::size_t>(e.cl.file)], e.cl.line, decimals, e.distance,
+                     e.angle);
     }
     if (faults > SHOWN)
         std::fprintf(out, "  and %ld more\n", faults - SHOWN);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "geometry/kinematics.h"
 
@@ -24,4 +25,6 @@ struct verify_options {
     std::size_t batch_lines = 0;   // lines a batch of the program holds; 0: the usual
 };
 
-int run_verify(const verify_options &options, const char *cl_path, const char *nc_path, std::FILE *out, std::FILE *err);
+// The CL files are read in order as one path.
+int run_verify(const verify_options &options, const std::vector<const char *> &cl_paths, const char *nc_path,
+               std::FILE *out, std::FILE *err);

@@ -78,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             g.origin = {10, -20, 30};
             g.point[0] = {5, 0, 100}, g.point[1] = {0, 7, -3};
             g.linear[0] = {true, -200, 200}, g.linear[1] = {true, -150, 150}, g.linear[2] = {true, -50, 400};
+            g.speed[0] = g.speed[1] = 20000, g.speed[2] = 8000; // timed; the second rotary has none
+            m.axes[0].speed = 3600;
         }
         return all;
     }();

@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             g.origin = {10, -20, 30};
             g.point[0] = {5, 0, 100}, g.point[1] = {0, 7, -3};
             g.linear[0] = {true, -200, 200}, g.linear[1] = {true, -150, 150}, g.linear[2] = {true, -50, 400};
+            g.speed[0] = g.speed[1] = 20000, g.speed[2] = 8000; // timed; the second rotary has none
+            r.axes[0].speed = 3600;
             all.push_back(r);
         }
         return all;
@@ -82,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // batches of two.
     if (choice % 4 == 1)
         verify.threads = 3, verify.batch_lines = 2;
-    status = run_verify(verify, files.cl.c_str(), files.input.c_str(), null_out, null_out);
+    status = run_verify(verify, {files.cl.c_str()}, files.input.c_str(), null_out, null_out);
     if (status < 0 || status > 2)
         std::abort();
     return 0;

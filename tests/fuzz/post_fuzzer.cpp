@@ -90,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     v.target = &m;
     v.tool_length = *o.tool_length;
     v.tcp = *o.tcp;
-    const int verified = run_verify(v, files.input.c_str(), files.program.c_str(), null_out, null_out);
+    const int verified = run_verify(v, {files.input.c_str()}, files.program.c_str(), null_out, null_out);
     if (verified != 0) {
         std::fprintf(stderr, "verify of the program post wrote: status %d\n", verified);
-        run_verify(v, files.input.c_str(), files.program.c_str(), stderr, stderr);
+        run_verify(v, {files.input.c_str()}, files.program.c_str(), stderr, stderr);
         std::abort();
     }
     return 0;

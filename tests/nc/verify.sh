@@ -305,4 +305,32 @@ printf 'GOTO/10,0,0,0,0,1\nCIRCLE/0,0,0,0,0,1,10,0.01,TIMES,1.5\nGOTO/0,10,-9\n'
 grep -qF "half.cls:2: TIMES needs one whole number of turns" "$work/err" "$work/out" ||
   fail "TIMES 1.5: $(cat "$work/err" "$work/out")"
 
+# Several CL files are one path, in order, each fault named by its own
+# file and line: the sample cut in two at line 1000 gives the faults of the
+# whole, the lines of the second half counted from its own start; either
+# half alone does not match the program.
+head -2020 "$root/examples/sample.cls" >"$work/whole.cls"
+head -1000 "$work/whole.cls" >"$work/first.cls" && sed -n '1001,$p' "$work/whole.cls" >"$work/second.cls"
+python3 "$post" "$ac" "$work/whole.cls" >"$work/whole.nc"
+awk 'NR == 1500 { sub(/X-?[0-9.]+/, "X99.") } { print }' "$work/whole.nc" >"$work/moved.nc"
+"$toolaxis" verify -m "$ac" "$work/first.cls" "$work/second.cls" "$work/whole.nc" >"$work/out" 2>&1 &&
+  has "two CL files" "cl         $work/first.cls, $work/second.cls: 2000 moves, 1998 feed" ||
+  fail "two CL files as one path: $(cat "$work/out")"
+"$toolaxis" verify -m "$ac" "$work/whole.cls" "$work/moved.nc" | grep '^  off the path' >"$work/one"
+awk -v w="$work" '{ split($5, at, ":"); $5 = at[2] > 1000 ? w "/second.cls:" at[2] - 1000 : w "/first.cls:" at[2]; print }' \
+  "$work/one" >"$work/expected"
+grep -q "second.cls:" "$work/expected" || fail "two CL files: the moved block is not in the second half"
+for threads in 1 3; do
+  TOOLAXIS_BATCH_SIZE=7 "$toolaxis" verify -m "$ac" --threads $threads "$work/first.cls" - "$work/moved.nc" \
+    <"$work/second.cls" | grep '^  off the path' | sed "s|  <stdin>:|  $work/second.cls:|" >"$work/two"
+  diff <(awk '{ $1 = $1; print }' "$work/expected") <(awk '{ $1 = $1; print }' "$work/two") >/dev/null ||
+    fail "two CL files on $threads threads: not the faults of the whole: $(diff "$work/expected" "$work/two" | head -5)"
+done
+for half in first second; do
+  "$toolaxis" verify -m "$ac" "$work/$half.cls" "$work/whole.nc" >/dev/null 2>&1
+  [ $? = 1 ] || fail "the $half half alone matches the whole program"
+done
+"$toolaxis" verify -m "$ac" - - "$work/whole.nc" </dev/null >/dev/null 2>"$work/err"
+[ $? = 2 ] && grep -q "only one of the files can be standard input" "$work/err" || fail "two standard inputs"
+
 [ "$failures" = 0 ] && echo "all verify cases pass" || { echo "$failures failing"; exit 1; }
