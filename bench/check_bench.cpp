@@ -208,7 +208,7 @@ void toolaxis_verify(benchmark::State &state)
     options.tool_length = 150;
     options.threads = threads_of(state);
     for (auto _ : state)
-        if (run_verify(options, file().path.c_str(), program.path.c_str(), out, out) != 0)
+        if (run_verify(options, {file().path.c_str()}, program.path.c_str(), out, out) != 0)
             state.SkipWithError("the program does not follow its toolpath");
     std::fclose(out);
     figures(state);

@@ -31,10 +31,10 @@ for machine in trunnion-ac trunnion-bc nutating-b45-c; do
       dialect=iso tcp=no
       case $options in *heidenhain*) dialect=heidenhain ;; esac
       case $options in *--tcp*) tcp=tcp ;; esac
-      arcs=$(python3 "$here/arcs_model.py" "$machines/$machine.toml" "$work/$cl.cls" "$work/p.nc" $dialect $tcp 0.01) ||
-        { fail "$name: the circular blocks leave the CL arcs: $arcs"; continue; }
+      read=$(python3 "$here/program_model.py" "$machines/$machine.toml" "$work/$cl.cls" "$work/p.nc" $dialect $tcp 0.01) ||
+        { fail "$name: the tests' own reading leaves the CL path: $read"; continue; }
       # Under TCPM the half circles lie in the part's XY plane: one block each.
-      [ "$cl-$tcp" != arcs-tcp ] || [ "$arcs" = "6 circular blocks, 0.000000 off" ] || fail "$name: $arcs"
+      [ "$cl-$tcp" != arcs-tcp ] || [ "${read%%;*}" = "6 circular blocks, 0.000000 off" ] || fail "$name: $read"
       case $options in
       *--tcp*) ;;
       *)

@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""The tests' own reading of a posted program's circular blocks: ISO G2/G3
-with G17/G18/G19 and I J K, Heidenhain CC and C DR+/DR-. Each arc is
-sampled, taken back to part coordinates through the tests' machine model
-(post.py's, rotation matrices of the axes) unless under TCPM, and must lie
-within the tolerance of a CIRCLE arc of the CL file, inside its span.
-Prints the number of circular blocks read.
-Usage: arcs_model.py MACHINE.toml CL PROGRAM iso|heidenhain tcp|no TOLERANCE [FACTOR [TOOL_LENGTH]]
+"""The tests' own reading of a posted program, apart from the product's
+reader: ISO G0/G1/G2/G3 with G17/G18/G19 and I J K, Heidenhain L, CC and
+C DR+/DR-. Each feed block is sampled as the control runs it (the axes
+linearly between its ends, the tip on the line under TCPM, the arc in its
+plane), taken back to part coordinates through the tests' machine model
+(post.py's, rotation matrices of the axes) unless under TCPM: every sample
+of a circular block must lie within the tolerance of a CIRCLE arc of the
+CL file, inside its span; every sample of a linear block, of the CL
+file's feed path (its lines and arcs); a feed block after a rapid one
+(the feed down after a retract) only at its end. Prints the counts of
+blocks read and the largest distance.
+Usage: program_model.py MACHINE.toml CL PROGRAM iso|heidenhain tcp|no TOLERANCE [FACTOR [TOOL_LENGTH]]
 FACTOR: the CL file's unit per the program's (25.4 for an inch program of
 a CL file in mm); TOOL_LENGTH in the CL file's unit."""
 import math
@@ -16,33 +21,48 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "nc"))
 from post import add, cross, dot, machine, scale, sub, transpose, apply, unit  # noqa: E402
 
-machine_path, cl_path, program_path, dialect, tcp, tolerance = sys.argv[1:7]
+machine_path, cl_path_name, program_path, dialect, tcp, tolerance = sys.argv[1:7]
 factor = float(sys.argv[7]) if len(sys.argv) > 7 else 1.0
 tool_length = float(sys.argv[8]) if len(sys.argv) > 8 else 0.0
 tcp, tolerance = tcp == "tcp", float(tolerance)
 
 
-def cl_arcs(path):
-    """Each CIRCLE arc: start, end, centre, the counter-clockwise axis."""
+def cl_path(path):
+    """Each CIRCLE arc (start, end, centre, the counter-clockwise axis), and
+    the feed path in order: ("line", start, end) and ("arc", arc)."""
     text = open(path).read().upper()
     host = False  # the host's files turn clockwise about the record's axis
-    arcs, last, circle, inch = [], None, None, None
+    arcs, feed, last, circle, inch, rapid = [], [], None, None, None, False
     for line in text.splitlines():
         s = line.strip()
         if s.startswith("TOOL PATH") and last is None:
             host = True
         if s.startswith("UNITS/"):
             inch = "INCH" in s
+        if s.startswith("RAPID"):
+            rapid = True
         if s.startswith("CIRCLE/"):
             n = [float(v) for v in s.split("/", 1)[1].split(",")[:7]]
             circle = (n[0:3], unit(n[3:6]))
         elif s.startswith("GOTO/") or s.startswith("FROM/"):
             tip = [float(v) for v in s.split("/", 1)[1].split(",")[:3]]
-            if circle and last:
-                k = scale(circle[1], -1) if host else circle[1]
-                arcs.append((last, tip, circle[0], k))
-            circle, last = None, tip
-    return arcs, bool(inch)
+            if last and not rapid and not s.startswith("FROM/"):
+                if circle:
+                    k = scale(circle[1], -1) if host else circle[1]
+                    arcs.append((last, tip, circle[0], k))
+                    feed.append(("arc", arcs[-1]))
+                else:
+                    feed.append(("line", last, tip))
+            circle, last, rapid = None, tip, False
+    return arcs, feed, bool(inch)
+
+
+def segment_distance(q, a, b):
+    d = sub(b, a)
+    size = dot(d, d)
+    t = 0.0 if size == 0 else max(0.0, min(1.0, dot(sub(q, a), d) / size))
+    e = sub(q, add(a, scale(d, t)))
+    return math.sqrt(dot(e, e))
 
 
 def span_check(q, arc):
@@ -65,11 +85,36 @@ def span_check(q, arc):
     return math.hypot(h - h0, rho - radius)
 
 
-arcs, inch = cl_arcs(cl_path)
+arcs, feed_path, inch = cl_path(cl_path_name)
 m = machine(machine_path, inch, tool_length, False)
 letters = ["X", "Y", "Z"] + m.letters
 axes = {a: 0.0 for a in letters}
 motion, plane, pole, count, worst = 0, 2, {}, 0, 0.0
+lines_read, worst_line, along = 0, 0.0, 0  # along: the feed path's piece the program is at
+
+
+def path_distance(p):
+    """How far p lies from the feed path, near where the program is on it:
+    the pieces a little behind and ahead, for a program follows the path."""
+    global along
+    best, best_at = math.inf, along
+    for n in range(max(0, along - 2), min(len(feed_path), along + 24)):
+        piece = feed_path[n]
+        d = segment_distance(p, piece[1], piece[2]) if piece[0] == "line" else span_check(p, piece[1])
+        if d < best:
+            best, best_at = d, n
+    along = best_at
+    return best
+
+
+def line_block(start_values, end_values, samples):
+    """A linear feed block: its axes run linearly from start to end."""
+    global lines_read, worst_line
+    lines_read += 1
+    for n in range(1 if samples else 4, 5):
+        u = n / 4
+        values = {a: start_values[a] + (end_values[a] - start_values[a]) * u for a in letters}
+        worst_line = max(worst_line, path_distance(to_part(values)))
 
 
 def to_part(values):
@@ -121,6 +166,7 @@ def judge(start_values, end_values, centre, clockwise, plane):
         worst = max(worst, best)
 
 
+after_feed = False  # the block before was a feed block: this one starts on the path
 number = r"([-+]?[0-9]*\.?[0-9]*)"
 for raw in open(program_path):
     line = re.sub(r"\(.*?\)", "", raw).strip().upper()
@@ -142,6 +188,10 @@ for raw in open(program_path):
         if motion in (2, 3) and new != axes:
             centre = [axes[a] + centre_offset.get(i, 0.0) for i, a in enumerate("XYZ")]
             judge(axes, new, centre, motion == 2, plane)
+        elif motion == 1 and new != axes:
+            line_block(axes, new, after_feed)
+        if new != axes:
+            after_feed = motion != 0
         axes = new
     else:
         body = line.split(" ", 1)[1] if " " in line else ""
@@ -152,9 +202,15 @@ for raw in open(program_path):
         elif head in ("L", "C"):
             new = dict(axes)
             new.update({a: float(v) for a, v in values.items()})
+            rapid = "FMAX" in body.split()
             if head == "C":
                 centre = [pole.get(a, axes[a]) for a in "XYZ"]
                 judge(axes, new, centre, "DR-" in body, 2)
+            elif not rapid and new != axes:
+                line_block(axes, new, after_feed)
+            if new != axes:
+                after_feed = not rapid
             axes = new
-print("%d circular blocks, %s off" % (count, "%.6f" % worst))
-sys.exit(0 if worst <= tolerance else 1)
+print("%d circular blocks, %s off; %d linear feed blocks, %s off" % (count, "%.6f" % worst, lines_read,
+                                                                   "%.6f" % worst_line))
+sys.exit(0 if worst <= tolerance and worst_line <= tolerance else 1)
