@@ -60,15 +60,17 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
         if (is_standard_input(f))
             return std::fprintf(err, "toolaxis: post reads its CL files twice: give them as files, not -\n"),
                    EXIT_USAGE;
-    // The CL file's unit, as check finds it.
-    std::FILE *first = open_input(files[0]);
-    if (!first)
-        return std::fprintf(err, "toolaxis: cannot open %s: %s\n", files[0], std::strerror(errno)), EXIT_USAGE;
+    // The CL files' unit, as check finds it.
     cl_units units;
-    const bool scanned = scan_units(first, units);
-    close_input(files[0], first);
-    if (!scanned)
-        return std::fprintf(err, "toolaxis: cannot read %s\n", files[0]), EXIT_USAGE;
+    for (std::size_t n = 0; n < files.size() && units.source == UNITS_UNKNOWN; ++n) {
+        std::FILE *in = open_input(files[n]);
+        if (!in)
+            return std::fprintf(err, "toolaxis: cannot open %s: %s\n", files[n], std::strerror(errno)), EXIT_USAGE;
+        const bool scanned = scan_units(in, units);
+        close_input(files[n], in);
+        if (!scanned)
+            return std::fprintf(err, "toolaxis: cannot read %s\n", files[n]), EXIT_USAGE;
+    }
     const bool inch = units.source == UNITS_RECORD ? units.inch
                       : units.fedrat_found         ? units.fedrat_inch
                                                    : m.geometry.inch;

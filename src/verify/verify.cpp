@@ -210,7 +210,7 @@ int run_verify(const verify_options &options, const std::vector<const char *> &c
     // compared in the CL files'.
     cl_units units;
     std::FILE *in = nullptr;
-    for (std::size_t n = 0; n < cl_paths.size() && units.source != UNITS_RECORD; ++n) {
+    for (std::size_t n = 0; n < cl_paths.size() && units.source == UNITS_UNKNOWN; ++n) {
         errno = 0;
         if (!(in = opened_again(cl_paths[n], cl_kept[n])))
             return fail("cannot open", cl_paths[n]);

@@ -213,6 +213,12 @@ for options in "" "--tcp" "--dialect heidenhain" "--dialect heidenhain --tcp"; d
   "$toolaxis" verify -m "$ac" "$work/inch.cls" "$work/p.nc" >"$work/out" 2>&1 ||
     fail "inch [$options]: verify: $(grep -E 'checked|verdict' "$work/out")"
 done
+# The unit of several CL files is the first that any of them names, as
+# check finds it: here the second file's UNITS record.
+printf 'FEDRAT/100\nGOTO/0,0,0,0,0,1\n' >"$work/no_unit.cls"
+printf 'UNITS/INCHES\nGOTO/1,0,0\n' >"$work/inches.cls"
+"$toolaxis" post -m "$ac" "$work/no_unit.cls" "$work/inches.cls" 2>/dev/null | grep -q -x "G90 G17 G20 G40 G49 G80 G94" ||
+  fail "the second CL file's unit: not an inch program"
 
 # The [post] table's lengths are in the machine file's unit: 25.4 mm of
 # tool in the table is the inch CL file's 1, as the flag would give it.
