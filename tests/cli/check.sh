@@ -292,10 +292,7 @@ assert bands == [(1, 2), (1, 2)], bands  # one band in each panel
 print("ok   plot marks")
 PY
 
-# Progress: never on a pipe; on a terminal once the check takes over a second.
-# (Under Wine no console can be had: the Windows run stops here.)
-if [ -n "${TOOLAXIS_UNDER_WINE:-}" ]; then
-  # The time at the programmed feeds, worked by hand on the A/C table with
+# The time at the programmed feeds, worked by hand on the A/C table with
 # speeds: A 90 and C 180 degrees a minute, X and Y 1000, Z 500 mm a minute.
 # The tool stands along Z at A0 C0, so the machine position is the tip,
 # until the last move tilts A by 30 about a standing tip. A feed move
@@ -306,7 +303,7 @@ if [ -n "${TOOLAXIS_UNDER_WINE:-}" ]; then
 # programs run the same way with a straight move for the arc (0.1), and
 # a dwell's F that is no feed; G93's F2 takes half a minute.
 sed -e 's/^travel = \[-90, 90\]/&\nspeed = 90/' -e 's/^axis = \[0, 0, 1\]/&\nspeed = 180/' \
-  -e 's/^y = \[-40, 40\]/&\nspeed = [1000, 1000, 500]/' "$tilting" >"$work/speeds.toml"
+  -e 's/^y = \[-40, 40\]/&\nspeed = [1000, 1000, 500]/' "$here/machines/tilting-table.toml" >"$work/speeds.toml"
 printf '%s\n' UNITS/MM FROM/0,0,0,0,0,1 GOTO/0,0,10 FEDRAT/MMPM,600 GOTO/30,0,10 GOTO/30,0,0 SPINDL/RPM,1000,CLW \
   FEDRAT/MMPR,0.2 CIRCLE/30,10,0,0,0,1,10 GOTO/30,20,0 RAPID GOTO/30,20,50 FEDRAT/MMPM,6000 \
   GOTO/30,20,50,0,0.5,0.8660254038 >"$work/time.cls"
@@ -331,10 +328,13 @@ sed -e '/^speed = \[/d' "$work/speeds.toml" >"$work/turn_speeds.toml"
 run "rapid moves of slides without speeds" 0 -m "$work/turn_speeds.toml" --max-step 90 --tolerance 100 "$work/time.cls" &&
   has "no slide speeds" "$work/out" \
     "time       0.557 min at the programmed feeds; rapid moves not timed: an axis that moves has no speed"
-run "no speeds, no time" 0 -m "$tilting" --max-step 90 --tolerance 100 "$work/time.cls" &&
+run "no speeds, no time" 0 -m "$here/machines/tilting-table.toml" --max-step 90 --tolerance 100 "$work/time.cls" &&
   grep -q -E '^(time|held back) ' "$work/out" && fail "a machine without speeds shows the time"
 
-[ "$failures" = 0 ] && echo "all check cases pass" || { echo "$failures failing"; exit 1; }
+# Progress: never on a pipe; on a terminal once the check takes over a second.
+# (Under Wine no console can be had: the Windows run stops here.)
+if [ -n "${TOOLAXIS_UNDER_WINE:-}" ]; then
+  [ "$failures" = 0 ] && echo "all check cases pass" || { echo "$failures failing"; exit 1; }
   exit 0
 fi
 mkfifo "$work/slow.cls"
@@ -504,44 +504,5 @@ run "a built-in machine: no tip" 0 -m 3 --from 0,90 "$paths/realistic.cls"
 grep -q -E '^(X used|tool|linear|deviation) ' "$work/out" && fail "a machine without geometry shows the tip"
 run "a built-in machine's plot" 0 -m 3 --from 0,90 --plot "$work/plain.svg" "$paths/realistic.cls"
 grep -q 'data-axis="XYZ"' "$work/plain.svg" && fail "a panel of slides without geometry"
-
-# The time at the programmed feeds, worked by hand on the A/C table with
-# speeds: A 90 and C 180 degrees a minute, X and Y 1000, Z 500 mm a minute.
-# The tool stands along Z at A0 C0, so the machine position is the tip,
-# until the last move tilts A by 30 about a standing tip. A feed move
-# before any feed is not timed; 30 mm at 600: 0.05; 10 mm down at 600
-# wants 1/60 min but Z needs 0.02, held back to 0.833 of its feed; half a
-# circle of radius 10 at 0.2 per revolution and 1000 rpm: 10 pi / 200;
-# 50 mm up at Z's rapid speed: 0.1; A turned 30 at its 90: 1/3. The NC
-# programs run the same way with a straight move for the arc (0.1), and
-# a dwell's F that is no feed; G93's F2 takes half a minute.
-sed -e 's/^travel = \[-90, 90\]/&\nspeed = 90/' -e 's/^axis = \[0, 0, 1\]/&\nspeed = 180/' \
-  -e 's/^y = \[-40, 40\]/&\nspeed = [1000, 1000, 500]/' "$tilting" >"$work/speeds.toml"
-printf '%s\n' UNITS/MM FROM/0,0,0,0,0,1 GOTO/0,0,10 FEDRAT/MMPM,600 GOTO/30,0,10 GOTO/30,0,0 SPINDL/RPM,1000,CLW \
-  FEDRAT/MMPR,0.2 CIRCLE/30,10,0,0,0,1,10 GOTO/30,20,0 RAPID GOTO/30,20,50 FEDRAT/MMPM,6000 \
-  GOTO/30,20,50,0,0.5,0.8660254038 >"$work/time.cls"
-printf '%s\n' "G90 G21 G94" "G0 X0 Y0 Z0 A0 C0" "G1 Z10" "G1 X30 F600" "Z0" "G95 S1000 F0.2" "G1 Y20" "G0 Z50" \
-  "G4 F5" "G1 Y0" "G93 G1 A30 F2" "M30" >"$work/time.nc"
-printf '%s\n' "0 BEGIN PGM T MM" "1 TOOL CALL 1 Z S1000" "2 L X+0 Y+0 Z+0 A+0 C+0 R0 FMAX" "3 L Z+10 R0 F AUTO" \
-  "4 L X+30 F600" "5 L Z+0" "6 L Y+20 FU0.2" "7 L Z+50 FMAX" "8 L A+30 F90" "9 END PGM T MM" >"$work/time.h"
-time_case() { # time_case NAME FILE TIME NOT_TIMED_LINE HELD_LINE
-  run "the time, $1" 0 -m "$work/speeds.toml" --max-step 90 --tolerance 100 "$2" || return
-  local name=$2
-  has "$1: time" "$work/out" "time       $3"
-  has "$1: not timed" "$work/out" "  not timed  1 feed move with no feed per minute known, the first at $name:$4"
-  has "$1: held back" "$work/out" \
-    "held back  1 blocks by axis speed: Z 1; the slowest at $name:$5 keeps 0.833 of its feed"
-}
-time_case "a CL file" "$work/time.cls" "0.560 min at the programmed feeds, 0.100 min rapid, 0.660 in all" 3 6
-time_case "an ISO program" "$work/time.nc" "0.770 min at the programmed feeds, 0.100 min rapid, 0.870 in all" 3 5
-time_case "a Heidenhain program" "$work/time.h" "0.503 min at the programmed feeds, 0.100 min rapid, 0.603 in all" 4 6
-run "the time under a plan" 0 -m "$work/speeds.toml" --max-step 90 --tolerance 100 --plan "$work/time.cls" &&
-  has "plan: time" "$work/out" "time       0.560 min at the programmed feeds, 0.100 min rapid, 0.660 in all"
-sed -e '/^speed = \[/d' "$work/speeds.toml" >"$work/turn_speeds.toml"
-run "rapid moves of slides without speeds" 0 -m "$work/turn_speeds.toml" --max-step 90 --tolerance 100 "$work/time.cls" &&
-  has "no slide speeds" "$work/out" \
-    "time       0.557 min at the programmed feeds; rapid moves not timed: an axis that moves has no speed"
-run "no speeds, no time" 0 -m "$tilting" --max-step 90 --tolerance 100 "$work/time.cls" &&
-  grep -q -E '^(time|held back) ' "$work/out" && fail "a machine without speeds shows the time"
 
 [ "$failures" = 0 ] && echo "all check cases pass" || { echo "$failures failing"; exit 1; }
