@@ -65,11 +65,12 @@ void poster::block(const vec3 &tip, angle_pair a, bool rapid, double path_length
 
 void poster::measure(const double (&axes)[5], const whole_pose &exact, bool rapid)
 {
-    const double unit = std::pow(10.0, s.decimals);
+    const double unit = unit_;
     const auto r = [&](double v) { return std::round(v * unit) / unit; };
     const vec3 q = {r(axes[0]) / s.scale, r(axes[1]) / s.scale, r(axes[2]) / s.scale};
     const angle_pair a = {r(axes[3]), r(axes[4])};
-    const whole_pose now = s.tcp ? pose_for(m, place, q, a) : pose_at(m, place, q, a);
+    // Under TCPM the tip is what is written: the slides are not wanted.
+    const whole_pose now = s.tcp ? whole_pose{{}, a, q, 0} : pose_at(m, place, q, a);
     if (!rapid && any_written) {
         double d = length(minus(now.tip, exact.tip));
         if (!s.tcp && (a.first != written.angles.first || a.second != written.angles.second))

@@ -2,6 +2,8 @@
 // by move, from where the program is.
 #pragma once
 
+#include <cmath>
+
 #include <vector>
 
 #include "geometry/pose.h"
@@ -32,7 +34,8 @@ double off_circle(const arc_frame &f, const vec3 &end);
 
 struct poster {
     poster(const post_options &o_, const settings &s_, const placement &place_, nc_writer &w_)
-        : o(o_), s(s_), m(*o_.target), place(place_), w(w_), speeds(speeds_of(m, place_))
+        : o(o_), s(s_), m(*o_.target), place(place_), w(w_), speeds(speeds_of(m, place_)),
+          unit_(std::pow(10.0, s_.decimals))
     {
     }
     const post_options &o;
@@ -64,6 +67,7 @@ struct poster {
     // ends rounded, and without TCPM the sweep of a rotary between them.
     whole_pose written = {};
     bool any_written = false;
+    const double unit_; // of the last decimal written
     double largest = 0;
     long largest_line = 0;
     void measure(const double (&axes)[5], const whole_pose &exact, bool rapid);

@@ -51,8 +51,9 @@ void nc_writer::line(const std::string &text)
 {
     if (o_.dialect == NC_HEIDENHAIN) {
         char n[24];
-        std::snprintf(n, sizeof n, "%ld ", block_++);
-        out_.text(n);
+        char *end = std::to_chars(n, n + sizeof n - 1, block_++).ptr;
+        *end++ = ' ';
+        out_.text(std::string_view(n, static_cast<std::size_t>(end - n)));
     }
     out_.text(text);
     out_.put('\n');
@@ -185,13 +186,16 @@ void nc_writer::block(const double (&axes)[5], int motion, double feed, int feed
     bool moved = false;
     // A feed move where a rapid one ended is written all the same: the
     // cut starts there, and a reader of the program sees that it does.
+    std::string values[5];
     bool stays = true;
-    for (int a = 0; a < 5; ++a)
-        stays = stays && number(axes[a]) == written_[a];
+    for (int a = 0; a < 5; ++a) {
+        values[a] = number(axes[a]);
+        stays = stays && values[a] == written_[a];
+    }
     if (stays && !rapid && motion_ == 0)
         full_ = true;
     for (int a = 0; a < 5; ++a) {
-        const std::string v = number(axes[a]);
+        const std::string &v = values[a];
         const bool in_plane = arc && a < 3 && a != plane;
         if (in_plane) {
             // ISO: I J K from the start as written; Heidenhain: CC, the pole.
