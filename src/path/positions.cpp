@@ -15,27 +15,37 @@ double coordinate(const vec3 &v, int a)
     return a == 0 ? v.i : a == 1 ? v.j : v.k;
 }
 
-// The length of the arc about `arc` from one tip to the other, a helix's
-// rise along its axis with it.
-double arc_length(const vec3 &from, const vec3 &to, const arc_record &arc)
+// An arc about `arc` from one tip to the other: its axis, the start's
+// direction u from the axis and v a quarter turn on, its radius, span
+// (a whole turn back at the start, and a helix's turns) and rise; not
+// sound without an axis or a radius.
+struct arc_span {
+    vec3 k, u, v;
+    double radius, span, rise;
+    bool sound;
+};
+
+arc_span span_of(const vec3 &from, const vec3 &to, const arc_record &arc)
 {
+    arc_span a = {};
     const double size = std::sqrt(dot(arc.axis, arc.axis));
     if (!(size > 0))
-        return length(minus(to, from));
-    const vec3 k = times(arc.axis, 1 / size);
+        return a;
+    a.k = times(arc.axis, 1 / size);
     const vec3 start = minus(from, arc.centre), end = minus(to, arc.centre);
-    const vec3 u_full = minus(start, times(k, dot(start, k)));
-    const double radius = std::sqrt(dot(u_full, u_full));
-    if (!(radius > 0))
-        return length(minus(to, from));
-    const vec3 u = times(u_full, 1 / radius), v = cross(k, u);
-    const vec3 e = minus(end, times(k, dot(end, k)));
-    double span = std::atan2(dot(e, v), dot(e, u));
-    if (span <= 0)
-        span += 2 * PI;
-    span += 2 * PI * arc.turns;
-    const double rise = dot(end, k) - dot(start, k);
-    return std::sqrt(radius * span * radius * span + rise * rise);
+    const vec3 u_full = minus(start, times(a.k, dot(start, a.k)));
+    a.radius = std::sqrt(dot(u_full, u_full));
+    if (!(a.radius > 0) || !std::isfinite(a.radius))
+        return a;
+    a.u = times(u_full, 1 / a.radius), a.v = cross(a.k, a.u);
+    const vec3 e = minus(end, times(a.k, dot(end, a.k)));
+    a.span = std::atan2(dot(e, a.v), dot(e, a.u));
+    if (a.span <= 0)
+        a.span += 2 * PI; // back at the start: a whole circle
+    a.span += 2 * PI * arc.turns;
+    a.rise = dot(end, a.k) - dot(start, a.k);
+    a.sound = true;
+    return a;
 }
 
 } // namespace
@@ -64,22 +74,11 @@ void tip_follow::tally(const vec3 &position)
 void tip_follow::arc_extremes(const vec3 &from, const vec3 &to, const arc_record &arc, angle_pair angles,
                               double (&over)[3])
 {
-    vec3 k = arc.axis;
-    const double size = std::sqrt(dot(k, k));
-    if (!(size > 0))
+    const arc_span a = span_of(from, to, arc);
+    if (!a.sound)
         return;
-    k = times(k, 1 / size);
-    const vec3 start = minus(from, arc.centre), end = minus(to, arc.centre);
-    const vec3 u_full = minus(start, times(k, dot(start, k)));
-    const double radius = std::sqrt(dot(u_full, u_full));
-    if (!(radius > 0) || !std::isfinite(radius))
-        return;
-    const vec3 u = times(u_full, 1 / radius), v = cross(k, u);
-    const vec3 e = minus(end, times(k, dot(end, k)));
-    double span = std::atan2(dot(e, v), dot(e, u));
-    if (span <= 0)
-        span += 2 * PI; // back at the start: a whole circle
-    span += 2 * PI * arc.turns;
+    const vec3 k = a.k, u = a.u, v = a.v, start = minus(from, arc.centre);
+    const double radius = a.radius, span = a.span;
     const vec3 plane = plus(arc.centre, times(k, dot(start, k)));
     const auto at = [&](double phi) {
         return position_of(
@@ -159,7 +158,8 @@ void tip_follow::time_move(int file, long line, bool rapid, const whole_pose &to
     }
     double along = 1; // G93: the block's minutes are 1 / F
     if (basis_ == FEED_ALONG_TIP) {
-        along = arc ? arc_length(before_.tip, to.tip, *arc) : length(minus(to.tip, before_.tip));
+        const arc_span a = arc ? span_of(before_.tip, to.tip, *arc) : arc_span{};
+        along = a.sound ? std::hypot(a.radius * a.span, a.rise) : length(minus(to.tip, before_.tip));
     } else if (basis_ == FEED_ALONG_SLIDES) {
         along = length(minus(to.position, before_.position));
         if (!(along > 0))

@@ -159,7 +159,7 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         case 950: w.feed_mode = 2; break;
         // A dwell, a reference return, a preset or machine coordinates:
         // their words are no move of the program's path.
-        case 40: dwell = no_motion = true; break; // its F, where given, is its time
+        case 40: dwell = no_motion = true; break;
         case 100:
         case 280:
         case 300:
@@ -168,8 +168,8 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         case 920: no_motion = true; break;
         }
     }
-    if (dwell)
-        w.feed = NAN;
+    if (dwell) // its F or S, where given, is its time or revolutions
+        w.feed = w.rpm = NAN;
     if (surface_speed)
         w.rpm = -1;
     w.block = w.has && !no_motion;
