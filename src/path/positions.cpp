@@ -8,47 +8,57 @@
 namespace {
 
 const char *const LINEAR_LETTERS[3] = {"X", "Y", "Z"};
-constexpr double PI = 3.14159265358979323846;
 
 double coordinate(const vec3 &v, int a)
 {
     return a == 0 ? v.i : a == 1 ? v.j : v.k;
 }
 
-// An arc about `arc` from one tip to the other: its axis, the start's
-// direction u from the axis and v a quarter turn on, its radius, span
-// (a whole turn back at the start, and a helix's turns) and rise; not
-// sound without an axis or a radius.
-struct arc_span {
-    vec3 k, u, v;
-    double radius, span, rise;
-    bool sound;
-};
+} // namespace
 
-arc_span span_of(const vec3 &from, const vec3 &to, const arc_record &arc)
+arc_frame frame_of(const vec3 &from, const vec3 &to, const arc_record &circle)
 {
-    arc_span a = {};
-    const double size = std::sqrt(dot(arc.axis, arc.axis));
+    arc_frame f = {};
+    const double size = length(circle.axis);
     if (!(size > 0))
-        return a;
-    a.k = times(arc.axis, 1 / size);
-    const vec3 start = minus(from, arc.centre), end = minus(to, arc.centre);
-    const vec3 u_full = minus(start, times(a.k, dot(start, a.k)));
-    a.radius = std::sqrt(dot(u_full, u_full));
-    if (!(a.radius > 0) || !std::isfinite(a.radius))
-        return a;
-    a.u = times(u_full, 1 / a.radius), a.v = cross(a.k, a.u);
-    const vec3 e = minus(end, times(a.k, dot(end, a.k)));
-    a.span = std::atan2(dot(e, a.v), dot(e, a.u));
-    if (a.span <= 0)
-        a.span += 2 * PI; // back at the start: a whole circle
-    a.span += 2 * PI * arc.turns;
-    a.rise = dot(end, a.k) - dot(start, a.k);
-    a.sound = true;
-    return a;
+        return f;
+    f.k = times(circle.axis, 1 / size);
+    const vec3 start = minus(from, circle.centre), end = minus(to, circle.centre);
+    const vec3 across = minus(start, times(f.k, dot(start, f.k)));
+    f.radius = length(across);
+    if (!(f.radius > 0) || !(length(start) < FARTHEST_CENTRE))
+        return f;
+    f.u = times(across, 1 / f.radius), f.v = cross(f.k, f.u);
+    const vec3 e = minus(end, times(f.k, dot(end, f.k)));
+    f.span = std::atan2(dot(e, f.v), dot(e, f.u));
+    if (f.span <= 0)
+        f.span += 2 * PI;
+    f.span += 2 * PI * circle.turns;
+    f.plane = plus(circle.centre, times(f.k, dot(start, f.k)));
+    f.rise = dot(end, f.k) - dot(start, f.k);
+    f.sound = true;
+    return f;
 }
 
-} // namespace
+vec3 on_arc(const arc_frame &f, double phi)
+{
+    return plus(plus(f.plane, times(f.k, f.rise * phi / f.span)),
+                plus(times(f.u, f.radius * std::cos(phi)), times(f.v, f.radius * std::sin(phi))));
+}
+
+// The angles held, the position is affine in the tip: each coordinate runs
+// as c + a cos phi + b sin phi + d phi, fastest at sqrt(a^2 + b^2) + |d|
+// per radian.
+void arc_extents(const machine_record &m, const placement &p, const arc_frame &f, angle_pair angles,
+                 double (&extent)[3])
+{
+    const auto at = [&](const vec3 &tip) { return position_of(m, p, tip, angles); };
+    const vec3 centre = at(f.plane), a = minus(at(plus(f.plane, times(f.u, f.radius))), centre),
+               b = minus(at(plus(f.plane, times(f.v, f.radius))), centre),
+               d = minus(at(plus(f.plane, times(f.k, f.rise))), centre);
+    for (int n = 0; n < 3; ++n)
+        extent[n] = std::hypot(coordinate(a, n), coordinate(b, n)) * f.span + std::fabs(coordinate(d, n));
+}
 
 void tip_follow::use(const vec3 &position, double (&over)[3])
 {
@@ -74,12 +84,11 @@ void tip_follow::tally(const vec3 &position)
 void tip_follow::arc_extremes(const vec3 &from, const vec3 &to, const arc_record &arc, angle_pair angles,
                               double (&over)[3])
 {
-    const arc_span a = span_of(from, to, arc);
+    const arc_frame a = frame_of(from, to, arc);
     if (!a.sound)
         return;
-    const vec3 k = a.k, u = a.u, v = a.v, start = minus(from, arc.centre);
+    const vec3 u = a.u, v = a.v, plane = a.plane;
     const double radius = a.radius, span = a.span;
-    const vec3 plane = plus(arc.centre, times(k, dot(start, k)));
     const auto at = [&](double phi) {
         return position_of(
             m_, p_, plus(plane, plus(times(u, radius * std::cos(phi)), times(v, radius * std::sin(phi)))), angles);
@@ -156,17 +165,24 @@ void tip_follow::time_move(int file, long line, bool rapid, const whole_pose &to
         time_.add_untimed(file, line);
         return;
     }
-    double along = 1; // G93: the block's minutes are 1 / F
+    double along = 1;                   // G93: the block's minutes are 1 / F
+    double extent[3] = {NAN, NAN, NAN}; // of an arc's slides; a line's as they move
     if (basis_ == FEED_ALONG_TIP) {
-        const arc_span a = arc ? span_of(before_.tip, to.tip, *arc) : arc_span{};
-        along = a.sound ? std::hypot(a.radius * a.span, a.rise) : length(minus(to.tip, before_.tip));
+        const arc_frame f = arc ? frame_of(before_.tip, to.tip, *arc) : arc_frame{};
+        if (f.sound) {
+            arc_extents(m_, p_, f, to.angles, extent);
+            along = std::hypot(f.radius * f.span, f.rise);
+        } else {
+            along = length(minus(to.tip, before_.tip));
+        }
     } else if (basis_ == FEED_ALONG_SLIDES) {
         along = length(minus(to.position, before_.position));
         if (!(along > 0))
             along = std::max(std::fabs(to.angles.first - before_.angles.first),
                              std::fabs(to.angles.second - before_.angles.second));
     }
-    time_.add(time_of(speeds_, before_, to, rapid, along, feed_, slack_), rapid, file, line);
+    time_.add(time_of(speeds_, before_, to, rapid, along, feed_, slack_, std::isnan(extent[0]) ? nullptr : extent),
+              rapid, file, line);
 }
 
 void tip_follow::time_lines(std::FILE *out, const std::vector<const char *> &files) const

@@ -11,11 +11,34 @@
 #include "geometry/pose.h"
 #include "path/timing.h"
 
+constexpr double PI = 3.14159265358979323846;
+
 // An arc about a centre and axis, counter-clockwise about the axis.
 struct arc_record {
     vec3 centre, axis;
     double turns; // whole, before the arc's end: a helix's TIMES
 };
+
+// An arc's frame: centre in the plane of the start, radius, the start's
+// direction u, v a quarter turn on, its span in radians (a whole turn
+// back at the start, with a helix's turns) and its rise. Not sound, and so
+// taken as straight, with a centre FARTHEST_CENTRE or more from its start
+// (in either unit): beyond what the numbers can follow.
+inline constexpr double FARTHEST_CENTRE = 1e8;
+struct arc_frame {
+    vec3 plane, k, u, v;
+    double radius, span, rise;
+    bool sound;
+};
+arc_frame frame_of(const vec3 &from, const vec3 &to, const arc_record &circle);
+vec3 on_arc(const arc_frame &f, double phi);
+
+// How far each slide goes along an arc the machine runs with its angles
+// held, as its speed counts it: the fastest it moves (the circle's swing
+// of that coordinate) over the whole span, with the rise; for a line this
+// is how far it goes.
+void arc_extents(const machine_record &m, const placement &p, const arc_frame &f, angle_pair angles,
+                 double (&extent)[3]);
 
 // How a block's feed reads: along the tip's path (a CL file, a program
 // under TCPM); along the slides, a turn alone in degrees per minute (a

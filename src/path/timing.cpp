@@ -25,10 +25,12 @@ axis_speeds speeds_of(const machine_record &m, const placement &p)
 }
 
 block_time time_of(const axis_speeds &s, const whole_pose &from, const whole_pose &to, bool rapid, double path_length,
-                   double per_minute, double slack)
+                   double per_minute, double slack, const double *extent)
 {
-    const double moved[5] = {std::fabs(to.position.i - from.position.i), std::fabs(to.position.j - from.position.j),
-                             std::fabs(to.position.k - from.position.k), std::fabs(to.angles.first - from.angles.first),
+    const double moved[5] = {extent ? extent[0] : std::fabs(to.position.i - from.position.i),
+                             extent ? extent[1] : std::fabs(to.position.j - from.position.j),
+                             extent ? extent[2] : std::fabs(to.position.k - from.position.k),
+                             std::fabs(to.angles.first - from.angles.first),
                              std::fabs(to.angles.second - from.angles.second)};
     block_time t = {0, 0, -1};
     if (!rapid) {

@@ -27,13 +27,14 @@ inline bool gives_speeds(const machine_record &m)
 // need more; a rapid block's at the axes' speeds, NaN where an axis that
 // moves has none. held: the axis that holds a feed block back, or -1;
 // slack: how much more than its speed an axis may seem to need first (a
-// program's rounded numbers).
+// program's rounded numbers); extent: how far each slide goes as its speed
+// counts it, where not straight from one pose to the other (an arc), or null.
 struct block_time {
     double minutes, programmed;
     int held;
 };
 block_time time_of(const axis_speeds &s, const whole_pose &from, const whole_pose &to, bool rapid, double path_length,
-                   double per_minute, double slack = 1e-9);
+                   double per_minute, double slack = 1e-9, const double *extent = nullptr);
 
 // The blocks' times added up, and those held back counted by axis. The
 // sums are kept in whole units of a nanominute, so that batches added

@@ -86,12 +86,13 @@ void poster::deviated(double d)
         largest = d, largest_line = line;
 }
 
-double poster::feed_of(const whole_pose &to, bool rapid, double path_length)
+double poster::feed_of(const whole_pose &to, bool rapid, double path_length, const double *extent)
 {
     const double per_minute = per_revolution ? feed * rpm : feed;
-    last = time_of(speeds, pose, to, rapid, path_length, per_minute);
-    if (placed)
-        timed.add(last, rapid, 0, line);
+    last = time_of(speeds, pose, to, rapid, path_length, per_minute, 1e-9, extent);
+    if (!placed)
+        return per_minute * s.scale; // from where the machine stands: nothing to time it by
+    timed.add(last, rapid, 0, line);
     const double kept = last.held >= 0 && last.minutes > 0 ? last.programmed / last.minutes : 1;
     return per_minute * s.scale * kept;
 }
@@ -116,7 +117,9 @@ bool poster::circular(const arc_frame &f, const vec3 &end, angle_pair a, double 
     const double axes[5] = {at.i * s.scale, at.j * s.scale, at.k * s.scale, a.first, a.second};
     const double about[3] = {centre.i * s.scale, centre.j * s.scale, centre.k * s.scale};
     const whole_pose to = pose_for(m, place, end, a);
-    w.arc(axes, about, plane, n[plane] < 0, feed_of(to, false, f.radius * f.span));
+    double extent[3]; // the slides' swing along the arc, for their speeds
+    arc_extents(m, place, f, a, extent);
+    w.arc(axes, about, plane, n[plane] < 0, feed_of(to, false, f.radius * f.span, extent));
     measure(axes, to, false); // the control's own arc between
     pose = to;
     return true;

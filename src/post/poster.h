@@ -75,7 +75,7 @@ struct poster {
 
     // The block's time counted, and its feed per minute in the program's
     // unit, slowed where an axis holds it back.
-    double feed_of(const whole_pose &to, bool rapid, double path_length);
+    double feed_of(const whole_pose &to, bool rapid, double path_length, const double *extent = nullptr);
 
     // An arc as one circular block where the rotaries stand still and it
     // lies flat in a main plane of the coordinates written (Heidenhain's

@@ -32,36 +32,6 @@ turn turn_of(const vec3 &a, const vec3 &b)
     return {w, !(w > 1e-12) || w > PI - 1e-9 ? 0 : 1 / std::sin(w)};
 }
 
-arc_frame frame_of(const path_point &p)
-{
-    arc_frame f = {};
-    const double size = length(p.circle.axis);
-    if (!(size > 0))
-        return f;
-    f.k = times(p.circle.axis, 1 / size);
-    const vec3 start = minus(p.from_tip, p.circle.centre), end = minus(p.tip, p.circle.centre);
-    const vec3 across = minus(start, times(f.k, dot(start, f.k)));
-    f.radius = length(across);
-    if (!(f.radius > 0) || !(length(start) < FARTHEST_CENTRE))
-        return f;
-    f.u = times(across, 1 / f.radius), f.v = cross(f.k, f.u);
-    const vec3 e = minus(end, times(f.k, dot(end, f.k)));
-    f.span = std::atan2(dot(e, f.v), dot(e, f.u));
-    if (f.span <= 0)
-        f.span += 2 * PI;
-    f.span += 2 * PI * p.circle.turns;
-    f.plane = plus(p.circle.centre, times(f.k, dot(start, f.k)));
-    f.rise = dot(end, f.k) - dot(start, f.k);
-    f.sound = true;
-    return f;
-}
-
-vec3 on_arc(const arc_frame &f, double phi)
-{
-    return plus(plus(f.plane, times(f.k, f.rise * phi / f.span)),
-                plus(times(f.u, f.radius * std::cos(phi)), times(f.v, f.radius * std::sin(phi))));
-}
-
 // A piece of the file, or records read past the pieces; their numbers
 // read and their moves made on any thread, then linked in order. On
 // lines of its own, as the batches beside it are filled on other threads.

@@ -18,8 +18,6 @@
 #include "programs/cl_chunks.h"
 #include "programs/cl_reader.h"
 
-constexpr double PI = 3.14159265358979323846;
-
 // The angle of the great circle from one tool axis to the next, and what
 // a point on it is scaled by (0 where it is too short or too nearly a half
 // turn to be one): worked out once for a segment.
@@ -54,18 +52,11 @@ struct path_point {
     bool reached;
 };
 
-// An arc's frame: centre in the plane of the start, radius, the start's
-// direction u, v a quarter turn on, its span in radians and its rise. Not
-// sound, and so taken as straight, with a centre FARTHEST_CENTRE or more
-// from its start (in either unit): beyond what the numbers can follow.
-inline constexpr double FARTHEST_CENTRE = 1e8;
-struct arc_frame {
-    vec3 plane, k, u, v;
-    double radius, span, rise;
-    bool sound;
-};
-arc_frame frame_of(const path_point &p);
-vec3 on_arc(const arc_frame &f, double phi);
+// A move's arc frame, from the move before (see positions.h).
+inline arc_frame frame_of(const path_point &p)
+{
+    return frame_of(p.from_tip, p.tip, p.circle);
+}
 
 // The moves read ahead: with more than one thread on a thread of its own,
 // which from three on takes the pieces' records apart on a pool of its

@@ -322,6 +322,12 @@ time_case() { # time_case NAME FILE TIME NOT_TIMED_LINE HELD_LINE
 time_case "a CL file" "$work/time.cls" "0.560 min at the programmed feeds, 0.100 min rapid, 0.660 in all" 3 6
 time_case "an ISO program" "$work/time.nc" "0.770 min at the programmed feeds, 0.100 min rapid, 0.870 in all" 3 5
 time_case "a Heidenhain program" "$work/time.h" "0.503 min at the programmed feeds, 0.100 min rapid, 0.603 in all" 4 6
+# A half circle of radius 10 at 6000 mm/min: X swings 10 either way though
+# its ends share X, so at 1000 a minute it keeps 1/6 of the feed.
+printf '%s\n' FEDRAT/MMPM,6000 GOTO/30,0,0,0,0,1 CIRCLE/30,10,0,0,0,1,10 GOTO/30,20,0 >"$work/swing.cls"
+run "an arc's swing" 0 -m "$work/speeds.toml" "$work/swing.cls" &&
+  has "swing: held back" "$work/out" \
+    "held back  1 blocks by axis speed: X 1; the slowest at $work/swing.cls:4 keeps 0.167 of its feed"
 run "the time under a plan" 0 -m "$work/speeds.toml" --max-step 90 --tolerance 100 --plan "$work/time.cls" &&
   has "plan: time" "$work/out" "time       0.560 min at the programmed feeds, 0.100 min rapid, 0.660 in all"
 sed -e '/^speed = \[/d' "$work/speeds.toml" >"$work/turn_speeds.toml"

@@ -346,6 +346,16 @@ grep -q "^held back  1 blocks by axis speed: C 1; the slowest at CL line 4 keeps
   fail "held back: $(grep held "$work/summary")"
 held --dialect heidenhain
 grep -q " C+10.000 R0 F300$" "$work/got" || fail "held back, Heidenhain: not F300: $(cat "$work/got")"
+# A half circle of radius 10 about X30 Y10 at 12000 mm/min under TCPM: X
+# swings 10 either way, at most 10 mm a radian over pi radians, so at
+# 6000 a minute it holds the arc to half its feed, though its ends share
+# X (the chord would keep 0.785). The first block, from where the machine
+# stands, keeps its feed: there is nothing to time it by.
+printf '%s\n' FEDRAT/MMPM,12000 GOTO/30,0,0,0,0,1 CIRCLE/30,10,0,0,0,1,10 GOTO/30,20,0 >"$work/swing.cls"
+"$toolaxis" post -m "$work/speeds.toml" --tcp "$work/swing.cls" >"$work/got" 2>"$work/summary" ||
+  fail "the arc's swing: $(cat "$work/summary")"
+grep -q -x "G1 X30. Y0. Z0. A0. C0. F12000." "$work/got" || fail "the first block's feed: $(cat "$work/got")"
+grep -q -x "G3 X30. Y20. I0. J10. F6000." "$work/got" || fail "the arc held back by X's swing: $(cat "$work/got")"
 "$toolaxis" post -m "$ac" --from -30,0 --max-step 90 --tolerance 100 "$work/held.cls" 2>&1 >/dev/null |
   grep -q "^time       0.033 min at the programmed feeds; rapid moves not timed: the machine file gives no axis speeds$" ||
   fail "no speeds: the time line"
