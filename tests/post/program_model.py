@@ -9,7 +9,9 @@ of a circular block must lie within the tolerance of a CIRCLE arc of the
 CL file, inside its span; every sample of a linear block, of the CL
 file's feed path (its lines and arcs); a feed block after a rapid one
 (the feed down after a retract) only at its end. Prints the counts of
-blocks read and the largest distance.
+blocks read and the largest distance. An ISO program must use standard
+words only: one motion word a block, G43.4 only under TCPM, every feed
+block under G93 with its F.
 Usage: program_model.py MACHINE.toml CL PROGRAM iso|heidenhain tcp|no TOLERANCE [FACTOR [TOOL_LENGTH]]
 FACTOR: the CL file's unit per the program's (25.4 for an inch program of
 a CL file in mm); TOOL_LENGTH in the CL file's unit."""
@@ -167,12 +169,24 @@ def judge(start_values, end_values, centre, clockwise, plane):
 
 
 after_feed = False  # the block before was a feed block: this one starts on the path
+inverse_time, standard_faults = False, []
 number = r"([-+]?[0-9]*\.?[0-9]*)"
 for raw in open(program_path):
     line = re.sub(r"\(.*?\)", "", raw).strip().upper()
     if dialect == "iso":
         words = re.findall(r"([A-Z])" + number, line.replace(" ", ""))
         new, centre_offset = dict(axes), {}
+        # Standard words only: one motion word a block, G43.4 only under
+        # TCPM, and under G93 every feed block with its own F.
+        unknown = set(letter for letter, _ in words) - set("GMTSFHOIJK" + "".join(letters))
+        motions = [w for w in words if w[0] == "G" and w[1] and float(w[1]) in (0, 1, 2, 3)]
+        codes = [float(v) for letter, v in words if letter == "G" and v]
+        if unknown or len(motions) > 1 or (43.4 in codes and not tcp):
+            standard_faults.append(raw.strip())
+        if 93 in codes:
+            inverse_time = True
+        elif 94 in codes:
+            inverse_time = False
         for letter, value in words:
             if letter == "G":
                 g = float(value)
@@ -185,6 +199,8 @@ for raw in open(program_path):
         for word in re.findall(r"([A-Z]+)" + number, line.replace(" ", "")):
             if word[0] in letters:
                 new[word[0]] = float(word[1])
+        if inverse_time and motion != 0 and new != axes and "F" not in [letter for letter, _ in words]:
+            standard_faults.append(raw.strip() + " (G93 without its F)")
         if motion in (2, 3) and new != axes:
             centre = [axes[a] + centre_offset.get(i, 0.0) for i, a in enumerate("XYZ")]
             judge(axes, new, centre, motion == 2, plane)
@@ -213,4 +229,6 @@ for raw in open(program_path):
             axes = new
 print("%d circular blocks, %s off; %d linear feed blocks, %s off" % (count, "%.6f" % worst, lines_read,
                                                                    "%.6f" % worst_line))
-sys.exit(0 if worst <= tolerance and worst_line <= tolerance else 1)
+for fault in standard_faults[:5]:
+    print("not a standard block: " + fault)
+sys.exit(0 if worst <= tolerance and worst_line <= tolerance and not standard_faults else 1)
