@@ -243,7 +243,16 @@ void checker::block(long line, bool rapid, int flags, const double *axes, const 
                                             : FEED_ALONG_SLIDES,
                     true);
     angles_written_ = !chosen;
-    judge(line, rapid, nullptr, numbers, {}, &tip, nullptr);
+    // An arc about its centre, in part coordinates: the slides' extremes
+    // along it and its time.
+    arc_record about = {};
+    const bool arc = (flags & NC_ARC) && (flags & NC_CENTRE) && !rapid;
+    if (arc) {
+        const vec3 c = {axes[9], axes[10], axes[11]}, n = {axes[12], axes[13], axes[14]};
+        about.centre = tcp ? c : tip_of(machine_, *place_, c, angles);
+        about.axis = tcp ? n : minus(tip_of(machine_, *place_, plus(c, n), angles), about.centre);
+    }
+    judge(line, rapid, nullptr, numbers, {}, &tip, arc ? &about : nullptr);
     straight_ = true, written_ = nullptr, angles_written_ = false;
 }
 

@@ -167,14 +167,15 @@ void tip_follow::time_move(int file, long line, bool rapid, const whole_pose &to
     }
     double along = 1;                   // G93: the block's minutes are 1 / F
     double extent[3] = {NAN, NAN, NAN}; // of an arc's slides; a line's as they move
-    if (basis_ == FEED_ALONG_TIP) {
-        const arc_frame f = arc ? frame_of(before_.tip, to.tip, *arc) : arc_frame{};
-        if (f.sound) {
-            arc_extents(m_, p_, f, to.angles, extent);
-            along = std::hypot(f.radius * f.span, f.rise);
-        } else {
-            along = length(minus(to.tip, before_.tip));
-        }
+    // An arc the machine runs with its angles held: its slides run on an
+    // arc as long as the tip's.
+    const arc_frame f = arc ? frame_of(before_.tip, to.tip, *arc) : arc_frame{};
+    if (f.sound)
+        arc_extents(m_, p_, f, to.angles, extent);
+    if (f.sound && basis_ != FEED_AS_MINUTES) {
+        along = std::hypot(f.radius * f.span, f.rise);
+    } else if (basis_ == FEED_ALONG_TIP) {
+        along = length(minus(to.tip, before_.tip));
     } else if (basis_ == FEED_ALONG_SLIDES) {
         along = length(minus(to.position, before_.position));
         if (!(along > 0))

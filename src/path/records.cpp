@@ -91,12 +91,15 @@ void record_batch::add(const nc_block &b)
     e.line = b.line, e.kind = NC_BLOCK, e.from = b.rapid;
     if (b.motion) {
         e.count = (b.tcp ? NC_TCP : 0) | (b.arc ? NC_ARC : 0) | (b.has_axis ? NC_AXIS : 0) |
-                  (b.angles_written ? NC_ANGLES : 0) | (b.inverse_time ? NC_INVERSE_TIME : 0);
+                  (b.angles_written ? NC_ANGLES : 0) | (b.inverse_time ? NC_INVERSE_TIME : 0) |
+                  (b.arc && b.has_centre ? NC_CENTRE : 0);
         for (int a = 0; a < 5; ++a)
             e.numbers[a] = b.axes[a];
         for (int a = 0; a < 3; ++a)
             e.numbers[5 + a] = b.axis[a];
         e.numbers[8] = b.feed;
+        for (int a = 0; a < 3 && b.arc && b.has_centre; ++a)
+            e.numbers[9 + a] = b.centre[a], e.numbers[12 + a] = b.normal[a];
     } else {
         e.count = -1;
         texts.emplace_back(b.fault);

@@ -14,8 +14,9 @@
 #include "programs/nc_reader.h"
 
 // NC_AXIS: the block gives its tool axis (numbers 5 to 7); NC_ANGLES: and its angles;
-// NC_INVERSE_TIME: its feed (number 8) is under G93.
-enum { NC_TCP = 1, NC_ARC = 2, NC_AXIS = 4, NC_ANGLES = 8, NC_INVERSE_TIME = 16 };
+// NC_INVERSE_TIME: its feed (number 8) is under G93; NC_CENTRE: an arc's centre and
+// normal are known (numbers 9 to 14).
+enum { NC_TCP = 1, NC_ARC = 2, NC_AXIS = 4, NC_ANGLES = 8, NC_INVERSE_TIME = 16, NC_CENTRE = 32 };
 
 // A motion record's numbers, 3 or 6; or -1 with the fault.
 int read_move(const cl_record &r, double *numbers, row_fault &fault);
@@ -49,7 +50,7 @@ struct alignas(64) record_batch {
                    // of a record cut short: whether it has a name;
                    // of a circle: 7, or -1 with its fault;
                    // of an NC block: NC_ flags, or -1 with its fault
-        double numbers[9];
+        double numbers[15];
     };
     std::vector<entry> entries;
     std::vector<std::string> texts; // faults and operations' arguments, in order

@@ -86,6 +86,7 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
                arc = head == "C" || head == "CR" || head == "CT" || head == "CP" || head == "APPR" || head == "DEP";
     if (polar || pole)
         w.polar = pole ? POLE : head == "LP" ? POLAR_LINE : POLAR_ARC;
+    w.about_pole = head == "C" || head == "CP";
     // What the reader knows and does not follow is said, never passed over.
     const std::string_view rest_of_line = trimmed(s.substr(at));
     if (head == "TOOL" && rest_of_line.substr(0, 4) == "CALL") {
@@ -234,6 +235,8 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
                 w.feed = value, at = next;
                 continue;
             }
+        } else if (word == "DR" && !rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+            w.arc_sense = rest[0] == '+' ? 1 : -1;
         } else if (word == "FMAX") {
             w.rapid_block = true; // its own block only, as the controls do
         } else if (word[0] == 'F') {

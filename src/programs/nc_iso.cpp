@@ -138,7 +138,7 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         case 0: w.motion = 0; break;
         case 10: w.motion = 1; break;
         case 20:
-        case 30: w.motion = 2; break;
+        case 30: w.motion = 2, w.arc_sense = g == 20 ? -1 : 1; break;
         case 800: w.cycle = 0; break;
         case 170: w.plane = 0; break;
         case 180: w.plane = 1; break;

@@ -68,7 +68,7 @@ void nc_reader::read(std::string_view line, bool too_long, nc_words &w, char (&t
     w.frame = -1, w.orient = false;
     w.polar = NOT_POLAR;
     w.times = -1;
-    w.feed = w.rpm = NAN, w.feed_mode = -1;
+    w.feed = w.rpm = NAN, w.feed_mode = -1, w.arc_sense = 0, w.about_pole = false;
     line = past_bom(line);
     // Labels, calls and ends: on the few lines that may hold them.
     if (may_mark(line, dialect_ == NC_HEIDENHAIN))
@@ -140,6 +140,8 @@ bool nc_reader::run(const nc_words &w, const char *fault, long line, nc_block &b
         frames_.back().done = true;
     if (w.motion >= 0)
         rapid_ = w.motion == 0, arc_ = w.motion == 2;
+    if (w.motion == 2)
+        arc_sense_ = w.arc_sense;
     if (w.feed_mode >= 0)
         feed_mode_ = w.feed_mode;
     if (!std::isnan(w.rpm))
@@ -178,7 +180,7 @@ bool nc_reader::run(const nc_words &w, const char *fault, long line, nc_block &b
     const bool heidenhain = dialect_ == NC_HEIDENHAIN;
     if (w.polar == VECTOR_LINE && !tcp_) // its T is then the tool's compensation, no pose
         return failing(b, line, "LN without TCPM (M128) is not read");
-    const double before[2] = {axes_[0], axes_[1]};
+    const double before[2] = {axes_[0], axes_[1]}, start[3] = {axes_[0], axes_[1], axes_[2]};
     for (int a = 0; a < 5; ++a)
         if ((w.has >> a) & 1)
             set(a, w.given[a], (w.relative >> a) & 1 || (!heidenhain && incremental_ && !((w.absolute >> a) & 1)));
@@ -195,7 +197,48 @@ bool nc_reader::run(const nc_words &w, const char *fault, long line, nc_block &b
     }
     place(b, line, w.rapid_block || rapid_, heidenhain ? w.arc : arc_, vector && vector_known_);
     b.angles_written = ((w.has >> 3) & 3) != 0;
+    if (b.arc && !b.rapid)
+        arc_centre(w, start, b);
     return true;
+}
+
+// ISO: I J K from the start in the plane of G17 (X Y about Z), G18 (Z X
+// about Y) or G19 (Y Z about X), or R, the shorter arc for R > 0;
+// Heidenhain: the pole CC in X Y. Tilted as place() tilts the axes.
+void nc_reader::arc_centre(const nc_words &w, const double (&start)[3], nc_block &b) const
+{
+    const bool heidenhain = dialect_ == NC_HEIDENHAIN;
+    const int sense = heidenhain ? w.arc_sense : arc_sense_;
+    const int n = heidenhain ? 2 : plane_ == 0 ? 2 : plane_ == 1 ? 1 : 0, u = (n + 1) % 3, v = (n + 2) % 3;
+    double c[3] = {start[0], start[1], start[2]};
+    if (sense == 0 || (heidenhain && !w.about_pole))
+        return;
+    if (heidenhain) {
+        c[0] = pole_[0], c[1] = pole_[1];
+    } else if (w.vector_has & ((1u << u) | (1u << v))) {
+        for (int a : {u, v})
+            if ((w.vector_has >> a) & 1)
+                c[a] = start[a] + w.vector[a] * scale_;
+    } else if (w.has_r) {
+        // On the chord's bisector, to the left of the chord for the shorter
+        // arc turning counter-clockwise.
+        const double dx = axes_[u] - start[u], dy = axes_[v] - start[v], d = std::hypot(dx, dy);
+        const double r = std::fabs(w.r * scale_);
+        if (!(d > 0) || !(d <= 2 * r))
+            return;
+        const double h = std::sqrt(std::max(0.0, r * r - d * d / 4)), side = sense * (w.r > 0 ? 1 : -1);
+        c[u] = start[u] + dx / 2 - side * dy / d * h, c[v] = start[v] + dy / 2 + side * dx / d * h;
+    } else {
+        return;
+    }
+    double normal[3] = {0, 0, 0};
+    normal[n] = sense;
+    for (int r = 0; r < 3; ++r) {
+        b.centre[r] = tilted_ ? origin_[r] + frame_[r][0] * c[0] + frame_[r][1] * c[1] + frame_[r][2] * c[2] : c[r];
+        b.normal[r] =
+            tilted_ ? frame_[r][0] * normal[0] + frame_[r][1] * normal[1] + frame_[r][2] * normal[2] : normal[r];
+    }
+    b.has_centre = std::isfinite(b.centre[0]) && std::isfinite(b.centre[1]) && std::isfinite(b.centre[2]);
 }
 
 // The block where the program is now.
@@ -204,6 +247,7 @@ void nc_reader::place(nc_block &b, long line, bool rapid, bool arc, bool has_axi
     b.line = line, b.motion = true, b.rapid = rapid, b.arc = arc, b.tcp = tcp_;
     b.has_axis = has_axis, b.angles_written = false;
     b.inverse_time = feed_mode_ == 1;
+    b.has_centre = false;
     b.feed = feed_mode_ == 1 ? (feed_given_ ? feed_ : NAN) : feed_mode_ == 2 ? feed_ * rpm_ : feed_;
     std::memcpy(b.axis, vector_, sizeof vector_);
     std::memcpy(b.axes, axes_, sizeof axes_);

@@ -33,6 +33,11 @@ struct nc_block {
     // given, F AUTO, FZ, a feed per revolution with no S).
     double feed;
     bool inverse_time;
+    // An arc's centre, in the plane of its start, and the normal it turns
+    // counter-clockwise about, in the coordinates of `axes`; where known
+    // (ISO I J K or R, Heidenhain C or CP about the pole with DR).
+    bool has_centre;
+    double centre[3], normal[3];
     char fault[96];
 };
 
@@ -81,6 +86,8 @@ struct nc_words {
     double feed;                 // F, FU: its number; NaN none; -1 one not known (F AUTO, FZ)
     double rpm;                  // S: NaN none
     signed char feed_mode;       // G94, F: 0; G93: 1; G95, FU: 2
+    signed char arc_sense;       // G3, DR+: 1; G2, DR-: -1; 0 none
+    bool about_pole;             // Heidenhain C, CP: about CC
     signed char frame;           // G68.2, PLANE EULER 1; PLANE SPATIAL 2; G69, PLANE RESET 0
     bool orient;                 // G53.1, PLANE ... MOVE or TURN
     unsigned char has, relative; // per axis: a value given, incremental (IX, IC())
@@ -125,6 +132,7 @@ private:
     bool run(const nc_words &w, const char *fault, long line, nc_block &b);
     bool failing(nc_block &b, long line, const char *format, ...);
     void place(nc_block &b, long line, bool rapid, bool arc, bool has_axis);
+    void arc_centre(const nc_words &w, const double (&start)[3], nc_block &b) const;
     const char *call(const nc_marks &m);
     bool drill(const nc_words &w, long line, nc_block &b);
 
@@ -168,6 +176,7 @@ private:
     // Drilling cycles: what they keep for the holes after.
     int cycle_ = 0;     // 81 to 89; 0 none
     int plane_ = 0;     // G17, G18, G19
+    int arc_sense_ = 0; // G3 1, G2 -1
     bool to_r_ = false; // G99: back to R; G98: to the first level
     double first_level_ = 0, r_level_ = 0, bottom_ = 0;
     bool r_known_ = false, bottom_known_ = false;

@@ -328,6 +328,35 @@ printf '%s\n' FEDRAT/MMPM,6000 GOTO/30,0,0,0,0,1 CIRCLE/30,10,0,0,0,1,10 GOTO/30
 run "an arc's swing" 0 -m "$work/speeds.toml" "$work/swing.cls" &&
   has "swing: held back" "$work/out" \
     "held back  1 blocks by axis speed: X 1; the slowest at $work/swing.cls:4 keeps 0.167 of its feed"
+# An NC program's arc about its centre, at 1000 mm/min from X10 Y0 (Z0) to
+# the quarter turn on: a quarter circle of radius 10 (15.7 mm, 0.016 min)
+# or three quarters (47.1 mm, 0.047), by G2/G3 with I J K or R (R < 0:
+# the longer, about X10 Y10), Heidenhain's DR about CC; the three quarters
+# about the zero pass X-10, about X10 Y10 X20. In
+# G18 Z X turn about Y (G2 the quarter) and Z, at 500 a minute, swings 10
+# a radian: held to half its feed.
+arc_case() { # arc_case NAME MINUTES X_USED EXTENSION LINES...
+  local name=$1 minutes=$2 used=$3 ext=$4
+  shift 4
+  printf '%s\n' "$@" >"$work/arc.$ext"
+  run "an NC arc, $name" 0 -m "$work/speeds.toml" --tolerance 100 "$work/arc.$ext" || return
+  has "$name: time" "$work/out" "time       $minutes min at the programmed feeds, 0.000 min rapid, $minutes in all"
+  has "$name: X used" "$work/out" "X used     $used of its travel -50 .. 150"
+}
+iso_start=("G90 G21 G17" "G0 X10 Y0 Z0 A0 C0")
+arc_case "G3 I J" 0.016 "0.000 .. 10.000" nc "${iso_start[@]}" "G3 X0 Y10 I-10 J0 F1000"
+arc_case "G2 I J" 0.047 "-10.000 .. 10.000" nc "${iso_start[@]}" "G2 X0 Y10 I-10 J0 F1000"
+arc_case "G3 R" 0.016 "0.000 .. 10.000" nc "${iso_start[@]}" "G3 X0 Y10 R10 F1000"
+arc_case "G3 R, the longer" 0.047 "0.000 .. 20.000" nc "${iso_start[@]}" "G3 X0 Y10 R-10 F1000"
+arc_case "G18 G2" 0.031 "0.000 .. 10.000" nc "${iso_start[@]}" "G18 G2 X0 Z10 I-10 K0 F1000"
+has "G18: held back" "$work/out" \
+  "held back  1 blocks by axis speed: Z 1; the slowest at $work/arc.nc:3 keeps 0.500 of its feed"
+arc_case "G18 G3" 0.094 "-10.000 .. 10.000" nc "${iso_start[@]}" "G18 G3 X0 Z10 I-10 K0 F1000"
+for sense in "DR+ 0.016 0.000" "DR- 0.047 -10.000"; do
+  read -r dr minutes low <<<"$sense"
+  arc_case "Heidenhain $dr" "$minutes" "$low .. 10.000" h "0 BEGIN PGM A MM" "1 L X+10 Y+0 Z+0 A+0 C+0 R0 FMAX" "2 CC X+0 Y+0" \
+    "3 C X+0 Y+10 $dr R0 F1000" "4 END PGM A MM"
+done
 run "the time under a plan" 0 -m "$work/speeds.toml" --max-step 90 --tolerance 100 --plan "$work/time.cls" &&
   has "plan: time" "$work/out" "time       0.560 min at the programmed feeds, 0.100 min rapid, 0.660 in all"
 sed -e '/^speed = \[/d' "$work/speeds.toml" >"$work/turn_speeds.toml"
