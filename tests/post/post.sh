@@ -317,6 +317,19 @@ CL
 grep -q "^G93 G1 .*A-*5\. F60\.$" "$work/got" || fail "inverse time: no G93 block at F60.: $(cat "$work/got")"
 grep -q "^G94 G1 .* F600\.$" "$work/got" || fail "inverse time: no G94 block at F600. after it: $(cat "$work/got")"
 
+# Inverse time along an arc whose tool axis tilts 5 degrees: a half circle
+# of radius 10 within 0.01 is 50 lines (each half a chord's angle of
+# acos(1 - 0.0005) on either side), each 10 pi / 50 mm of the path at 600
+# a minute: F = 600 / 0.6283185 = 954.9297, four decimals for a number of
+# three digits; the whole 0.052 min.
+printf '%s\n' FEDRAT/MMPM,600 RAPID GOTO/10,0,0,0,0,1 CIRCLE/0,0,0,0,0,1,10 GOTO/-10,0,0,0,0.0871557427,0.9961946981 \
+  >"$work/tilted_arc.cls"
+"$toolaxis" post -m "$ac" --from 0,0 "$work/tilted_arc.cls" >"$work/got" 2>"$work/summary" ||
+  fail "inverse time on an arc: $(cat "$work/summary")"
+[ "$(grep -c '^G93 G1 .* F954\.9297$\|^X.* F954\.9297$' "$work/got")" = 50 ] ||
+  fail "inverse time on an arc: not 50 blocks at F954.9297: $(cat "$work/got")"
+grep -q "^time       0.052 min at the programmed feeds;" "$work/summary" || fail "inverse time on an arc: $(grep time "$work/summary")"
+
 # Axis speeds: C at 300 degrees a minute holds back a move of 10 mm at
 # 600 mm/min that turns it 10 degrees: 1/30 of a minute, not 1/60, so F30.
 # under G93, and F300 per minute in Heidenhain; the straight move after
