@@ -87,6 +87,7 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
     if (polar || pole)
         w.polar = pole ? POLE : head == "LP" ? POLAR_LINE : POLAR_ARC;
     w.about_pole = head == "C" || head == "CP";
+    const bool radius_arc = head == "CR"; // its R+ the shorter arc, R- the longer; R0, RL, RR: compensation
     // What the reader knows and does not follow is said, never passed over.
     const std::string_view rest_of_line = trimmed(s.substr(at));
     if (head == "TOOL" && rest_of_line.substr(0, 4) == "CALL") {
@@ -235,6 +236,11 @@ void nc_reader::heidenhain(std::string_view s, nc_words &w, char (&text)[96]) co
                 w.feed = value, at = next;
                 continue;
             }
+        } else if (word == "R" && radius_arc && !rest.empty() && rest != "0") {
+            double value;
+            if (!word_number(word, rest, value, w, text))
+                return;
+            w.r = value, w.has_r = value != 0;
         } else if (word == "DR" && !rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
             w.arc_sense = rest[0] == '+' ? 1 : -1;
         } else if (word == "FMAX") {

@@ -204,18 +204,18 @@ bool nc_reader::run(const nc_words &w, const char *fault, long line, nc_block &b
 
 // ISO: I J K from the start in the plane of G17 (X Y about Z), G18 (Z X
 // about Y) or G19 (Y Z about X), or R, the shorter arc for R > 0;
-// Heidenhain: the pole CC in X Y. Tilted as place() tilts the axes.
+// Heidenhain: the pole CC in X Y, or CR's R. Tilted as place() tilts the axes.
 void nc_reader::arc_centre(const nc_words &w, const double (&start)[3], nc_block &b) const
 {
     const bool heidenhain = dialect_ == NC_HEIDENHAIN;
     const int sense = heidenhain ? w.arc_sense : arc_sense_;
     const int n = heidenhain ? 2 : plane_ == 0 ? 2 : plane_ == 1 ? 1 : 0, u = (n + 1) % 3, v = (n + 2) % 3;
     double c[3] = {start[0], start[1], start[2]};
-    if (sense == 0 || (heidenhain && !w.about_pole))
+    if (sense == 0 || (heidenhain && !w.about_pole && !w.has_r))
         return;
-    if (heidenhain) {
+    if (heidenhain && w.about_pole) {
         c[0] = pole_[0], c[1] = pole_[1];
-    } else if (w.vector_has & ((1u << u) | (1u << v))) {
+    } else if (!heidenhain && (w.vector_has & ((1u << u) | (1u << v)))) {
         for (int a : {u, v})
             if ((w.vector_has >> a) & 1)
                 c[a] = start[a] + w.vector[a] * scale_;

@@ -331,7 +331,7 @@ run "an arc's swing" 0 -m "$work/speeds.toml" "$work/swing.cls" &&
 # An NC program's arc about its centre, at 1000 mm/min from X10 Y0 (Z0) to
 # the quarter turn on: a quarter circle of radius 10 (15.7 mm, 0.016 min)
 # or three quarters (47.1 mm, 0.047), by G2/G3 with I J K or R (R < 0:
-# the longer, about X10 Y10), Heidenhain's DR about CC; the three quarters
+# the longer, about X10 Y10), Heidenhain's DR about CC and CR's R; the three quarters
 # about the zero pass X-10, about X10 Y10 X20. In
 # G18 Z X turn about Y (G2 the quarter) and Z, at 500 a minute, swings 10
 # a radian: held to half its feed.
@@ -356,6 +356,12 @@ for sense in "DR+ 0.016 0.000" "DR- 0.047 -10.000"; do
   read -r dr minutes low <<<"$sense"
   arc_case "Heidenhain $dr" "$minutes" "$low .. 10.000" h "0 BEGIN PGM A MM" "1 L X+10 Y+0 Z+0 A+0 C+0 R0 FMAX" "2 CC X+0 Y+0" \
     "3 C X+0 Y+10 $dr R0 F1000" "4 END PGM A MM"
+done
+# CR's R+ is the shorter arc, R- the longer; R0 and RL compensate the radius.
+for radius in "R+10 DR+ 0.016 0.000 .. 10.000" "R-10 DR+ 0.047 0.000 .. 20.000" "R-10 DR- 0.047 -10.000 .. 10.000"; do
+  read -r r dr minutes used <<<"$radius"
+  arc_case "Heidenhain CR $r $dr" "$minutes" "$used" h "0 BEGIN PGM A MM" "1 L X+10 Y+0 Z+0 A+0 C+0 R0 FMAX" \
+    "2 CR X+0 Y+10 $r $dr RL F1000" "3 END PGM A MM"
 done
 run "the time under a plan" 0 -m "$work/speeds.toml" --max-step 90 --tolerance 100 --plan "$work/time.cls" &&
   has "plan: time" "$work/out" "time       0.560 min at the programmed feeds, 0.100 min rapid, 0.660 in all"
