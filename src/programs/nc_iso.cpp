@@ -41,7 +41,7 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
     }
     if (!s.empty() && s[0] == ':')
         return; // Fanuc's O, a label: its number is in the marks
-    bool no_motion = false, dwell = false, surface_speed = false;
+    bool no_motion = false, dwell = false, surface_speed = false, data_setting = false;
     for (std::size_t at = 0; next_iso_word(s, at);) {
         const char c = s[at];
         if (!is_letter(c))
@@ -160,7 +160,7 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
         // A dwell, a reference return, a preset or machine coordinates:
         // their words are no move of the program's path.
         case 40: dwell = no_motion = true; break;
-        case 100:
+        case 100: data_setting = no_motion = true; break; // G10 L2 P1: its L sets the kind of data
         case 280:
         case 300:
         case 520:
@@ -170,6 +170,8 @@ void nc_reader::iso(std::string_view s, nc_words &w, char (&text)[96]) const
     }
     if (dwell) // its F or S, where given, is its time or revolutions
         w.feed = w.rpm = NAN;
+    if (data_setting)
+        w.times = -1;
     if (surface_speed)
         w.rpm = -1;
     w.block = w.has && !no_motion;

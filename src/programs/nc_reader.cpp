@@ -132,6 +132,10 @@ bool nc_reader::run(const nc_words &w, const char *fault, long line, nc_block &b
     if (w.marks.call[0])
         if (const char *why = call(w.marks))
             return failing(b, line, "%s", why);
+    // An L neither M98's repeats nor a cycle's holes: Siemens's call of a
+    // subprogram L<n>, which this does not follow.
+    if (w.times >= 0 && !w.marks.call[0] && w.cycle <= 0 && cycle_ == 0 && dialect_ == NC_ISO)
+        return failing(b, line, "L%.0f: Siemens subprogram calls are not read", w.times);
     if (w.marks.end == PROGRAM_END)
         ended_ = true, frames_.clear();
     else if (w.marks.end == RETURN_END && frames_.empty())
