@@ -225,6 +225,17 @@ void checker::block(long line, bool rapid, int flags, const double *axes, const 
     if (chosen)
         full_ = inverse(machine_, written, pose_, nullptr), angles = full_.chosen;
     axis_ = chosen ? full_.direction : given ? times(written, 1 / length(written)) : forward(machine_, angles);
+    // A block that writes both its tool axis and its angles: the angles are
+    // what the machine turns to, and must give that axis.
+    if (given && !chosen && std::isfinite(axis_.i)) {
+        const double off = degrees_between(axis_, forward(machine_, angles));
+        if (!(off <= AXIS_AGREEMENT)) {
+            char what[96];
+            std::snprintf(what, sizeof what, "the angles written turn the tool %.3f degrees off its I J K", off);
+            complain(line, what);
+            note(ERROR_MOVE, line, nullptr, NO_JUMP, 0, what);
+        }
+    }
     const vec3 tip = tcp ? xyz : tip_of(machine_, *place_, xyz, angles);
     const bool pole = std::isfinite(axis_.i) && arc_to_pole(axis_, axis_, pole_) < POLE_WITHIN;
     if (!chosen)

@@ -31,9 +31,10 @@ const char *const CAUSE_NAMES[CAUSES] = {"", "pole", "limit", "branch", "axis"};
 // Problem kinds as the summary counts and shows them.
 enum problem_kind { ERROR_MOVE, UNREACHABLE_MOVE, OUTSIDE_MOVE, JUMP_MOVE, POLE_MOVE, KINDS };
 const char *const KIND_NAMES[KINDS] = {"error", "unreachable", "outside", "jump", "pole"};
-constexpr int SHOWN_EXAMPLES = 3;    // of each kind in the summary
-constexpr int SHOWN_TURNS = 10;      // unwinds and branch changes of a plan
-constexpr double POLE_WITHIN = 1e-7; // degrees: a block's axis on the pole
+constexpr int SHOWN_EXAMPLES = 3;       // of each kind in the summary
+constexpr int SHOWN_TURNS = 10;         // unwinds and branch changes of a plan
+constexpr double POLE_WITHIN = 1e-7;    // degrees: a block's axis on the pole
+constexpr double AXIS_AGREEMENT = 0.01; // degrees: a block's angles from its I J K, rounded as written
 
 struct problem_example {
     int file;

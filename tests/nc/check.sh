@@ -45,6 +45,14 @@ grep -q '^7,15.000,10.000,10.000,0.300,-0.400,0.866,' "$work/vector.csv" || fail
 grep -q '^8,20.000,10.000,10.000,-0.500,0.000,0.866,-30.000,90.000,' "$work/vector.csv" \
   || fail "vector: the angles written are the block's"
 
+# A G43.5 block that writes its angles too: A-30 C90 give I-0.5 K0.866 on
+# this machine; A-20 with the same I J K is 10 degrees off, an error.
+printf '%s\n' "G21 G90" "G43.5 H1 G1 X0 Y0 Z10 A-30 C90 I-0.5 J0 K0.8660254 F500" \
+  "X1 A-20 C90 I-0.5 J0 K0.8660254" "G49" >"$work/both.nc"
+run "G43.5 with angles that disagree" 1 -m 3 "$work/both.nc"
+has "both" "$work/out" "problems   outside 0, unreachable 0, error 1, jump 1 (pole 0, limit 0, branch 1, axis 0); pole moves 0"
+has "both" "$work/out" "  error       $work/both.nc:3  the angles written turn the tool 10.000 degrees off its I J K"
+
 # G68.2 turns the plane 30 degrees about X about (10, 0, 0), G53.1 the tool
 # onto its Z: X0 Y0 Z20 in it is the tip at (10, -20 sin 30, 20 cos 30) =
 # (10, -10, 17.3205), the tool axis (0, -0.5, 0.866), A -30 and C -180 the
