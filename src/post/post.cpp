@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/exit_status.h"
@@ -144,7 +145,9 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     };
     bool rapid_next = false, arc_next = false;
     double circle[7] = {};
-    for (const char *name : files) {
+    for (std::size_t n = 0; n < files.size(); ++n) {
+        const char *name = files[n];
+        p.file = static_cast<int>(n);
         std::FILE *in = open_input(name);
         if (!in) {
             std::fprintf(err, "toolaxis: cannot open %s: %s\n", name, std::strerror(errno));
@@ -270,7 +273,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                 } else if (swing > o.max_step) {
                     // Not cut through the turn: up along the tool, turned
                     // above the next point, and down to it.
-                    p.retracts.push_back(r.line);
+                    p.retracts.push_back({p.file, r.line});
                     const double up = p.reach_up(p.pose.tip, p.axis, p.pose.angles),
                                  down = p.reach_up(row.tip, row.axis, row.angles);
                     p.block(plus(p.pose.tip, times(unit_of(p.axis), up)), p.pose.angles, true, 0);
@@ -388,9 +391,20 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                  set.feed == FEED_INVERSE_TIME ? "inverse time where a rotary turns" : "per minute");
     std::fprintf(report, "cl         %ld moves read, %ld feed\n", p.moves, p.feed_moves);
     std::fprintf(report, "split      %ld feed moves, %ld blocks added\n", p.split, p.added);
+    // A CL line by its number, or by its file's name too where there are several.
+    const auto place = [&](int file, long line) {
+        return files.size() > 1
+                   ? std::string(shown_name(files[static_cast<std::size_t>(file)])) + ":" + std::to_string(line)
+                   : std::to_string(line);
+    };
+    const char *lines = files.size() > 1 ? "" : "CL line ";
     std::fprintf(report, "retracts   %zu", p.retracts.size());
     for (std::size_t n = 0; n < p.retracts.size() && n < 10; ++n)
-        std::fprintf(report, "%s%ld", n ? ", " : " at CL lines ", p.retracts[n]);
+        std::fprintf(report, "%s%s",
+                     n                  ? ", "
+                     : files.size() > 1 ? " at "
+                                        : " at CL lines ",
+                     place(p.retracts[n].first, p.retracts[n].second).c_str());
     std::fprintf(report, "%s", p.retracts.size() > 10 ? ", ..." : "");
     if (p.shortened)
         std::fprintf(report, "; %ld legs shortened at the slides' travel, by %.4g at most", p.shortened,
@@ -398,13 +412,14 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     std::fputc('\n', report);
     std::fprintf(report, "deviation  largest %.4f", p.largest);
     if (p.largest > 0)
-        std::fprintf(report, " at CL line %ld", p.largest_line);
+        std::fprintf(report, " at %s%s", lines, place(p.largest_file, p.largest_line).c_str());
     std::fprintf(report, ": the tip between blocks as written\n");
-    p.timed.report(report, p.speeds, m.axes[0].letter.c_str(), m.axes[1].letter.c_str(), nullptr);
+    p.timed.report(report, p.speeds, m.axes[0].letter.c_str(), m.axes[1].letter.c_str(),
+                   files.size() > 1 ? &files : nullptr);
     if (p.largest <= tolerance)
         std::fprintf(report, "verdict    written, within %g of the path\n", tolerance);
     else
-        std::fprintf(report, "verdict    written, but %.4f off the path at CL line %ld, beyond %g\n", p.largest,
-                     p.largest_line, tolerance);
+        std::fprintf(report, "verdict    written, but %.4f off the path at %s%s, beyond %g\n", p.largest, lines,
+                     place(p.largest_file, p.largest_line).c_str(), tolerance);
     return checked == EXIT_USAGE ? EXIT_USAGE : EXIT_FINE;
 }

@@ -83,7 +83,7 @@ void poster::measure(const double (&axes)[5], const whole_pose &exact, bool rapi
 void poster::deviated(double d)
 {
     if (d > largest)
-        largest = d, largest_line = line;
+        largest = d, largest_line = line, largest_file = file;
 }
 
 double poster::feed_of(const whole_pose &to, bool rapid, double path_length, const double *extent)
@@ -92,7 +92,7 @@ double poster::feed_of(const whole_pose &to, bool rapid, double path_length, con
     last = time_of(speeds, pose, to, rapid, path_length, per_minute, 1e-9, extent);
     if (!placed)
         return per_minute * s.scale; // from where the machine stands: nothing to time it by
-    timed.add(last, rapid, 0, line);
+    timed.add(last, rapid, file, line);
     const double kept = last.held >= 0 && last.minutes > 0 ? last.programmed / last.minutes : 1;
     return per_minute * s.scale * kept;
 }

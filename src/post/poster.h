@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <utility>
 
 #include <vector>
 
@@ -47,6 +48,7 @@ struct poster {
     program_time timed;
     block_time last = {}; // of the block being written
     long line = 0;        // the CL move being written
+    int file = 0;         // and its file, of the CL files in order
     // Where the program is.
     bool placed = false;
     whole_pose pose = {};
@@ -56,7 +58,7 @@ struct poster {
     int tool = 0;
     bool tool_pending = false;
     long split = 0, added = 0, moves = 0, feed_moves = 0;
-    std::vector<long> retracts;
+    std::vector<std::pair<int, long>> retracts; // file and line
 
     // A block to the tip and angles; under inverse time the time the tip
     // takes along its part of the path at the feed, and a block an axis's
@@ -70,6 +72,7 @@ struct poster {
     const double unit_; // of the last decimal written
     double largest = 0;
     long largest_line = 0;
+    int largest_file = 0;
     void measure(const double (&axes)[5], const whole_pose &exact, bool rapid);
     void deviated(double d);
 

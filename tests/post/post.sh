@@ -213,6 +213,13 @@ for options in "" "--tcp" "--dialect heidenhain" "--dialect heidenhain --tcp"; d
   "$toolaxis" verify -m "$ac" "$work/inch.cls" "$work/p.nc" >"$work/out" 2>&1 ||
     fail "inch [$options]: verify: $(grep -E 'checked|verdict' "$work/out")"
 done
+# Of several CL files, the summary names a line with its file: here the
+# retract at the second file's first move, which tilts A by 30.
+printf 'FEDRAT/600\nRAPID\nGOTO/0,0,10,0,0,1\nGOTO/10,0,10\n' >"$work/first.cls"
+printf 'GOTO/10,0,10,0,0.5,0.8660254038\nGOTO/20,0,10\n' >"$work/second.cls"
+"$toolaxis" post -m "$ac" --from 0,0 "$work/first.cls" "$work/second.cls" 2>&1 >/dev/null |
+  grep -q -x "retracts   1 at $work/second.cls:1" || fail "several CL files: the retract's file and line"
+
 # The unit of several CL files is the first that any of them names, as
 # check finds it: here the second file's UNITS record.
 printf 'FEDRAT/100\nGOTO/0,0,0,0,0,1\n' >"$work/no_unit.cls"
