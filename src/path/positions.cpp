@@ -152,7 +152,7 @@ tip_follow::move_result tip_follow::move(int file, long line, bool rapid, const 
             ++beyond_;
         }
     }
-    if (timed_ && has_before_)
+    if (speeds_.any() && has_before_)
         time_move(file, line, rapid, pose, arc);
     has_before_ = true;
     before_ = pose;
@@ -188,7 +188,7 @@ void tip_follow::time_move(int file, long line, bool rapid, const whole_pose &to
 
 void tip_follow::time_lines(std::FILE *out, const std::vector<const char *> &files) const
 {
-    if (timed_)
+    if (speeds_.any())
         time_.report(out, speeds_, m_.axes[0].letter.c_str(), m_.axes[1].letter.c_str(), &files);
 }
 

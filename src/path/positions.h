@@ -48,7 +48,7 @@ enum feed_basis { FEED_ALONG_TIP, FEED_ALONG_SLIDES, FEED_AS_MINUTES };
 class tip_follow {
 public:
     tip_follow(const machine_record &m, const placement &p, double tolerance, bool tcp)
-        : m_(m), p_(p), tolerance_(tolerance), tcp_(tcp), speeds_(speeds_of(m, p)), timed_(gives_speeds(m))
+        : m_(m), p_(p), tolerance_(tolerance), tcp_(tcp), speeds_(speeds_of(m, p))
     {
     }
 
@@ -130,7 +130,6 @@ private:
     long largest_line_ = 0;
     deviation_example beyond_shown_[SHOWN_DEVIATIONS] = {};
     const axis_speeds speeds_;
-    const bool timed_;
     double feed_ = NAN;
     feed_basis basis_ = FEED_ALONG_TIP;
     double slack_ = 1e-9;

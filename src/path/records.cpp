@@ -7,6 +7,16 @@
 #include "base/claim.h"
 #include "programs/cl_words.h"
 
+namespace {
+
+// The records a batch keeps for the feed in force, where it times the path.
+bool is_feed_record(const cl_record &r)
+{
+    return same_word(r.major, "FEDRAT") || same_word(r.major, "SPINDL");
+}
+
+} // namespace
+
 int read_move(const cl_record &r, double *numbers, row_fault &fault)
 {
     if (r.cut_short) {
@@ -66,7 +76,7 @@ void record_batch::add(const cl_record &r)
     case FEED_RECORD: return; // not a record as read
     case OTHER_RECORD:
         if (!r.cut_short) {
-            if (!circles || !(same_word(r.major, "FEDRAT") || same_word(r.major, "SPINDL")))
+            if (!circles || !is_feed_record(r))
                 return;
             e.kind = FEED_RECORD, e.count = same_word(r.major, "SPINDL");
             if (e.count == 0) {
@@ -111,9 +121,8 @@ void record_batch::add(const nc_block &b)
 void record_batch::add_raw(const cl_record &r)
 {
     // What add() keeps nothing of is not kept.
-    if ((r.kind == OTHER_RECORD && !r.cut_short &&
-         !(circles && (same_word(r.major, "FEDRAT") || same_word(r.major, "SPINDL")))) ||
-        r.kind == OPERATION_END || (r.kind == CIRCLE_RECORD && !circles))
+    if ((r.kind == OTHER_RECORD && !r.cut_short && !(circles && is_feed_record(r))) || r.kind == OPERATION_END ||
+        (r.kind == CIRCLE_RECORD && !circles))
         return;
     raw.add(r);
 }

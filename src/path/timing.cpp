@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "base/rows.h"
 
@@ -18,6 +17,12 @@ void add_minutes(long long &sum, double minutes)
 }
 
 } // namespace
+
+std::string line_place(const std::vector<const char *> *files, int file, long line)
+{
+    return files ? std::string(shown_name((*files)[static_cast<std::size_t>(file)])) + ":" + std::to_string(line)
+                 : "CL line " + std::to_string(line);
+}
 
 axis_speeds speeds_of(const machine_record &m, const placement &p)
 {
@@ -102,10 +107,6 @@ void program_time::merge(const program_time &later)
 void program_time::report(std::FILE *out, const axis_speeds &s, const char *first, const char *second,
                           const std::vector<const char *> *files) const
 {
-    const auto where = [&](int file, long line) {
-        return files ? std::string(shown_name((*files)[static_cast<std::size_t>(file)])) + ":" + std::to_string(line)
-                     : "CL line " + std::to_string(line);
-    };
     const double feed = static_cast<double>(feed_units) / UNITS_PER_MINUTE;
     const double rapid = static_cast<double>(rapid_units) / UNITS_PER_MINUTE;
     std::fprintf(out, "time       %.3f min at the programmed feeds", feed);
@@ -117,7 +118,7 @@ void program_time::report(std::FILE *out, const axis_speeds &s, const char *firs
         std::fprintf(out, ", %.3f min rapid, %.3f in all\n", rapid, feed + rapid);
     if (untimed)
         std::fprintf(out, "  not timed  %ld feed move%s with no feed per minute known, the first at %s\n", untimed,
-                     untimed == 1 ? "" : "s", where(untimed_file, untimed_line).c_str());
+                     untimed == 1 ? "" : "s", line_place(files, untimed_file, untimed_line).c_str());
     if (!s.any())
         return;
     const char *names[5] = {"X", "Y", "Z", first, second};
@@ -126,7 +127,7 @@ void program_time::report(std::FILE *out, const axis_speeds &s, const char *firs
         if (held[a])
             std::fprintf(out, "%s%s %ld", shown++ ? ", " : ": ", names[a], held[a]);
     if (held_blocks)
-        std::fprintf(out, "; the slowest at %s keeps %.3f of its feed", where(slowest_file, slowest_line).c_str(),
-                     slowest);
+        std::fprintf(out, "; the slowest at %s keeps %.3f of its feed",
+                     line_place(files, slowest_file, slowest_line).c_str(), slowest);
     std::fputc('\n', out);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "geometry/pose.h"
@@ -20,6 +21,10 @@ inline bool gives_speeds(const machine_record &m)
     const double *s = m.geometry.speed;
     return s[0] > 0 || s[1] > 0 || s[2] > 0 || m.axes[0].speed > 0 || m.axes[1].speed > 0;
 }
+
+// A line of the CL files or programs: "name:line" by the files' names, or
+// "CL line N" where files is null (one file).
+std::string line_place(const std::vector<const char *> *files, int file, long line);
 
 // A block's minutes: a feed block's along its part of the path at the
 // feed (one that moves no slide: its turn at the rotaries' speed, or at

@@ -144,7 +144,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
             std::fprintf(err, "%s:%ld: %s\n", shown_name(file), line, what);
     };
     bool rapid_next = false, arc_next = false;
-    double circle[7] = {};
+    arc_record circle = {};
     for (std::size_t n = 0; n < files.size(); ++n) {
         const char *name = files[n];
         p.file = static_cast<int>(n);
@@ -215,7 +215,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                 if (arc_next) {
                     if (clockwise_arcs)
                         turn_counter_clockwise(n);
-                    std::copy(n, n + 7, circle);
+                    circle = {{n[0], n[1], n[2]}, {n[3], n[4], n[5]}, n[6]};
                 }
             } else if (r.kind == MOTION_RECORD) {
                 plan_row row;
@@ -253,10 +253,7 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                 // An arc about its centre from where the program is.
                 arc_frame f = {};
                 if (arc && p.placed) {
-                    path_point along = {};
-                    along.from_tip = p.pose.tip, along.tip = row.tip;
-                    along.circle = {{circle[0], circle[1], circle[2]}, {circle[3], circle[4], circle[5]}, circle[6]};
-                    f = frame_of(along);
+                    f = frame_of(p.pose.tip, row.tip, circle);
                     if (f.sound && !(off_circle(f, row.tip) <= tolerance)) {
                         // No arc goes there: the file's fault, not one to cut.
                         char what[96];
@@ -391,20 +388,16 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
                  set.feed == FEED_INVERSE_TIME ? "inverse time where a rotary turns" : "per minute");
     std::fprintf(report, "cl         %ld moves read, %ld feed\n", p.moves, p.feed_moves);
     std::fprintf(report, "split      %ld feed moves, %ld blocks added\n", p.split, p.added);
-    // A CL line by its number, or by its file's name too where there are several.
-    const auto place = [&](int file, long line) {
-        return files.size() > 1
-                   ? std::string(shown_name(files[static_cast<std::size_t>(file)])) + ":" + std::to_string(line)
-                   : std::to_string(line);
-    };
-    const char *lines = files.size() > 1 ? "" : "CL line ";
+    // Lines by their numbers, or of several CL files by their files' names too.
+    const std::vector<const char *> *named = files.size() > 1 ? &files : nullptr;
     std::fprintf(report, "retracts   %zu", p.retracts.size());
     for (std::size_t n = 0; n < p.retracts.size() && n < 10; ++n)
         std::fprintf(report, "%s%s",
-                     n                  ? ", "
-                     : files.size() > 1 ? " at "
-                                        : " at CL lines ",
-                     place(p.retracts[n].first, p.retracts[n].second).c_str());
+                     n       ? ", "
+                     : named ? " at "
+                             : " at CL lines ",
+                     named ? line_place(named, p.retracts[n].first, p.retracts[n].second).c_str()
+                           : std::to_string(p.retracts[n].second).c_str());
     std::fprintf(report, "%s", p.retracts.size() > 10 ? ", ..." : "");
     if (p.shortened)
         std::fprintf(report, "; %ld legs shortened at the slides' travel, by %.4g at most", p.shortened,
@@ -412,14 +405,13 @@ int run_post(const post_options &o, const std::vector<const char *> &files, std:
     std::fputc('\n', report);
     std::fprintf(report, "deviation  largest %.4f", p.largest);
     if (p.largest > 0)
-        std::fprintf(report, " at %s%s", lines, place(p.largest_file, p.largest_line).c_str());
+        std::fprintf(report, " at %s", line_place(named, p.largest_file, p.largest_line).c_str());
     std::fprintf(report, ": the tip between blocks as written\n");
-    p.timed.report(report, p.speeds, m.axes[0].letter.c_str(), m.axes[1].letter.c_str(),
-                   files.size() > 1 ? &files : nullptr);
+    p.timed.report(report, p.speeds, m.axes[0].letter.c_str(), m.axes[1].letter.c_str(), named);
     if (p.largest <= tolerance)
         std::fprintf(report, "verdict    written, within %g of the path\n", tolerance);
     else
-        std::fprintf(report, "verdict    written, but %.4f off the path at %s%s, beyond %g\n", p.largest, lines,
-                     place(p.largest_file, p.largest_line).c_str(), tolerance);
+        std::fprintf(report, "verdict    written, but %.4f off the path at %s, beyond %g\n", p.largest,
+                     line_place(named, p.largest_file, p.largest_line).c_str(), tolerance);
     return checked == EXIT_USAGE ? EXIT_USAGE : EXIT_FINE;
 }
