@@ -217,15 +217,15 @@ done
 # retract at the second file's first move, which tilts A by 30.
 printf 'FEDRAT/600\nRAPID\nGOTO/0,0,10,0,0,1\nGOTO/10,0,10\n' >"$work/first.cls"
 printf 'GOTO/10,0,10,0,0.5,0.8660254038\nGOTO/20,0,10\n' >"$work/second.cls"
-"$toolaxis" post -m "$ac" --from 0,0 "$work/first.cls" "$work/second.cls" 2>&1 >/dev/null |
-  grep -q -x "retracts   1 at $work/second.cls:1" || fail "several CL files: the retract's file and line"
+"$toolaxis" post -m "$ac" --from 0,0 "$work/first.cls" "$work/second.cls" 2>"$work/summary" >/dev/null
+grep -q -x "retracts   1 at $work/second.cls:1" "$work/summary" || fail "several CL files: the retract's file and line"
 
 # The unit of several CL files is the first that any of them names, as
 # check finds it: here the second file's UNITS record.
 printf 'FEDRAT/100\nGOTO/0,0,0,0,0,1\n' >"$work/no_unit.cls"
 printf 'UNITS/INCHES\nGOTO/1,0,0\n' >"$work/inches.cls"
-"$toolaxis" post -m "$ac" "$work/no_unit.cls" "$work/inches.cls" 2>/dev/null | grep -q -x "G90 G17 G20 G40 G49 G80 G94" ||
-  fail "the second CL file's unit: not an inch program"
+"$toolaxis" post -m "$ac" "$work/no_unit.cls" "$work/inches.cls" >"$work/got" 2>/dev/null
+grep -q -x "G90 G17 G20 G40 G49 G80 G94" "$work/got" || fail "the second CL file's unit: not an inch program"
 
 # The [post] table's lengths are in the machine file's unit: 25.4 mm of
 # tool in the table is the inch CL file's 1, as the flag would give it.
@@ -376,9 +376,9 @@ printf '%s\n' FEDRAT/MMPM,12000 GOTO/30,0,0,0,0,1 CIRCLE/30,10,0,0,0,1,10 GOTO/3
   fail "the arc's swing: $(cat "$work/summary")"
 grep -q -x "G1 X30. Y0. Z0. A0. C0. F12000." "$work/got" || fail "the first block's feed: $(cat "$work/got")"
 grep -q -x "G3 X30. Y20. I0. J10. F6000." "$work/got" || fail "the arc held back by X's swing: $(cat "$work/got")"
-"$toolaxis" post -m "$ac" --from -30,0 --max-step 90 --tolerance 100 "$work/held.cls" 2>&1 >/dev/null |
-  grep -q "^time       0.033 min at the programmed feeds; rapid moves not timed: the machine file gives no axis speeds$" ||
-  fail "no speeds: the time line"
+"$toolaxis" post -m "$ac" --from -30,0 --max-step 90 --tolerance 100 "$work/held.cls" 2>"$work/summary" >/dev/null
+grep -q "^time       0.033 min at the programmed feeds; rapid moves not timed: the machine file gives no axis speeds$" \
+  "$work/summary" || fail "no speeds: the time line"
 
 # A feed move that turns A by 60 degrees is not cut through: the tool
 # retracts 50 mm along its axis, turns, comes back above the point and
